@@ -18,7 +18,7 @@
 #include "Json.h"
 #include "Runtime.h"
 #include "output/TDocumentoRenderizable.h"
-#include "run/TPaginadorInforme.h"
+#include "host/DocumentRun.h"
 
 using namespace nv;
 
@@ -135,7 +135,7 @@ std::string Cents(int64_t cents) {
 }
 
 /// The grand total the run printed on its last page, and its page count; the document is ended.
-std::string GrandTotal(TPaginadorInforme::Resultado& run, int64_t& pages) {
+std::string GrandTotal(DocumentRun::Resultado& run, int64_t& pages) {
   pages = ValueInt(run.documento->TotalPaginas());
   // The running total on the last page is the grand total.
   std::string total;
@@ -152,7 +152,7 @@ std::string GrandTotal(TPaginadorInforme::Resultado& run, int64_t& pages) {
 template <typename Run>
 bool Measure(benchmark::State& state, const Run& run, int64_t totalCents, int64_t& pages) {
   for (auto _ : state) {
-    TPaginadorInforme::Resultado result = run();
+    DocumentRun::Resultado result = run();
     if (!result.documento) {
       state.SkipWithError("no document");
       return false;
@@ -179,7 +179,7 @@ void BM_TablesThroughHost(benchmark::State& state) {
   const double startMb = PeakMb();
   int64_t pages = 0;
   const bool measured =
-      Measure(state, [&] { return TPaginadorInforme::RenderizarArchivo(tmpl, data, Value::NewHash()); }, totalCents, pages);
+      Measure(state, [&] { return DocumentRun(tmpl, Value::NewHash()).SetArchivoDatos(data).Ejecutar(); }, totalCents, pages);
   DeleteFile(data);
   if (!measured) return;
   // The peak of the process, and what the run added to the memory it started from.
@@ -197,7 +197,7 @@ void BM_TablesThroughHostFromMemory(benchmark::State& state) {
   const Value data = Data(n);
   const double dataMb = PeakMb();
   int64_t pages = 0;
-  if (!Measure(state, [&] { return TPaginadorInforme::Renderizar(tmpl, data, Value::NewHash()); }, totalCents, pages)) {
+  if (!Measure(state, [&] { return DocumentRun(tmpl, Value::NewHash()).SetDatos(data).Ejecutar(); }, totalCents, pages)) {
     return;
   }
   state.counters["peak_rss_mb"] = PeakMb();

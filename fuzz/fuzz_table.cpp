@@ -10,7 +10,7 @@
 #include "Json.h"
 #include "Value.h"
 #include "output/TDocumentoRenderizable.h"
-#include "run/TPaginadorInforme.h"
+#include "host/DocumentRun.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nv::LimitesPaginador limits;
   limits.nObjetosEnMemoria = 200;
   limits.nMaxPaginas = 40;
-  auto run = nv::TPaginadorInforme::Renderizar(tmpl, records, nv::Value::NewHash(), limits);
+  auto run = nv::DocumentRun(tmpl, nv::Value::NewHash(), limits).SetDatos(records).Ejecutar();
   if (run.documento) {
     for (int64_t p = 1; p <= nv::ValueInt(run.documento->TotalPaginas()); ++p) run.documento->GetPagina(nv::Value::Int(p));
     run.documento->End();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "Json.h"
+#include "JsonFile.h"
 #include "PageSelection.h"
 
 namespace nv::cli {
@@ -181,45 +182,9 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
 }
 
 std::optional<Value> ReadJsonInput(const std::string& path, std::string& error) {
-  std::string name = path == "-" ? "standard input" : path;
-  std::string text;
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-      error = name + ": " + (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
-      return std::nullopt;
-    }
-    if (S_ISDIR(info.st_mode)) {
-      error = name + ": is a directory";
-      return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      error = name + ": cannot be read (" + std::strerror(errno) + ")";
-      return std::nullopt;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-      error = name + ": cannot be read";
-      return std::nullopt;
-    }
-    text = content.str();
-  }
-  bool ok = false;
-  std::string parseError;
-  Value value = DecodeJson(text, ok, &parseError);
-  if (!ok) {
-    error = name + ": not valid JSON (" + parseError + ")";
-    return std::nullopt;
-  }
-  if (!value.IsHash()) {
-    error = name + ": not a JSON object";
-    return std::nullopt;
-  }
-  return value;
+  if (path != "-") return ReadJsonObjectFile(path, error);
+  const std::string text(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>{});
+  return DecodeJsonObjectText(text, "standard input", error);
 }
 
 }  // namespace nv::cli

@@ -15,16 +15,11 @@
 #include "Json.h"
 #include "Runtime.h"
 #include "barcode/TBarcodeUtil.h"
-#include "data/DataFileRecords.h"
 #include "data/TConectorDatos.h"
-#include "run/TContextoEjecucion.h"
+#include "host/DocumentRun.h"
+#include "host/RunWiring.h"
 #include "output/TDocumentoRenderizable.h"
-#include "formula/TEvaluadorFormulas.h"
-#include "run/TMotorComposicion.h"
-#include "run/TMotorEjecucion.h"
-#include "run/TMotorPaginacion.h"
-#include "run/TPaginadorInforme.h"
-#include "document/TPlantilla.h"
+#include "run/TContextoEjecucion.h"
 #include "version/Version.h"
 
 using namespace nv;
@@ -84,33 +79,14 @@ void InstallProgress(const Value& options) {
               }));
 }
 
-// The pieces of one execution, built in the order the engine expects and ended in reverse.
-struct Session {
-  std::shared_ptr<TPlantilla> plantilla;
-  std::shared_ptr<TConectorDatos> conector;
-  std::shared_ptr<TEvaluadorFormulas> evaluador;
-  std::shared_ptr<TContextoEjecucion> contexto;
-
-  ~Session() {
-    if (contexto) contexto->End();
-    if (evaluador) evaluador->End();
-    if (plantilla) plantilla->End();
-    if (conector) conector->End();
-  }
-};
-
 // Reads the optional data and options files; false (with the message printed) on a bad input.
-// With dataInFile, a data file that can be read record by record is left for the run to read
-// (dataInFile stays true) instead of being decoded here whole.
-bool ReadRunInputs(const cli::Invocation& inv, Value& data, Value& options, int& exitCode,
-                   bool* dataInFile = nullptr) {
+// With dataInRun, a named data file is left for the run to read (it reads the records one at a
+// time when the template allows) instead of being decoded here.
+bool ReadRunInputs(const cli::Invocation& inv, Value& data, Value& options, int& exitCode, bool dataInRun = false) {
   std::string error;
   data = Value::NewHash();
   options = Value::NewHash();
-  if (dataInFile != nullptr) {
-    *dataInFile = !inv.dataPath.empty() && inv.dataPath != "-" && DataFileRecords::Open(inv.dataPath) != nullptr;
-  }
-  if (!inv.dataPath.empty() && (dataInFile == nullptr || !*dataInFile)) {
+  if (!inv.dataPath.empty() && !(dataInRun && inv.dataPath != "-")) {
     auto read = cli::ReadJsonInput(inv.dataPath, error);
     if (!read) {
       exitCode = InputError(error);
@@ -129,40 +105,26 @@ bool ReadRunInputs(const cli::Invocation& inv, Value& data, Value& options, int&
   return true;
 }
 
-// Builds connector, evaluator and context over the data; the options take the template's variable
-// definitions unless they set their own.
-void BuildSession(Session& session, const Value& templateHash, const Value& data, const Value& options) {
-  session.plantilla = TPlantilla::New(Value(""));
-  session.plantilla->SetData(templateHash);
-  session.plantilla->Create();
-  session.conector = TConectorDatos::New(Value(""));
-  session.conector->Create();
-  session.conector->hDatos = session.conector->NormalizarDatosRuntime(data);
-  if (!options.Has("hUserVars")) options.Set("hUserVars", session.plantilla->GetUserVars());
-  if (!options.Has("hAcumVars")) options.Set("hAcumVars", session.plantilla->GetAcumVars());
-  session.evaluador = TEvaluadorFormulas::New();
-  session.evaluador->Create();
-  session.contexto = TContextoEjecucion::New(Value(session.conector), Value(session.evaluador), options);
-  session.contexto->Create();
-}
-
 int Render(const cli::Invocation& inv) {
   std::string error;
   auto templateHash = cli::ReadJsonInput(inv.positional[0], error);
   if (!templateHash) return InputError(error);
   Value data, options;
   int exitCode = 0;
-  bool dataInFile = false;
-  if (!ReadRunInputs(inv, data, options, exitCode, &dataInFile)) return exitCode;
+  if (!ReadRunInputs(inv, data, options, exitCode, true)) return exitCode;
   if (inv.progress) InstallProgress(options);
   cli::RenderOutput::SetDefaultSpoolLimit(options);
 
-  // The paginating host runs the template page after page until every detail record is placed.
-  // Given the data file, a label run reads its records from it one at a time.
-  TPaginadorInforme::Resultado run = dataInFile
-                                         ? TPaginadorInforme::RenderizarArchivo(*templateHash, inv.dataPath, options)
-                                         : TPaginadorInforme::Renderizar(*templateHash, data, options);
-  auto documento = run.documento;
+  // The run places every detail record, page after page; given the data file, it reads it once.
+  DocumentRun run(*templateHash, options);
+  if (!inv.dataPath.empty() && inv.dataPath != "-") {
+    run.SetArchivoDatos(inv.dataPath);
+  } else {
+    run.SetDatos(data);
+  }
+  DocumentRun::Resultado result = run.Ejecutar();
+  if (!result.cError.empty()) return InputError(result.cError);
+  auto documento = result.documento;
   if (!documento) return InputError("the run was cancelled");
 
   // Pages are read one at a time, never all at once, so a spooled run stays on disk.
@@ -172,9 +134,9 @@ int Render(const cli::Invocation& inv) {
   pages.modoAlto = documento->cPaperHeightMode;
   pages.count = ValueInt(documento->TotalPaginas());
   pages.pagina = [&documento](int64_t n) { return documento->GetPagina(Value::Int(n)); };
-  pages.avisos = run.avisos;
-  pages.descartados = run.descartados;
-  pages.rendimiento = run.rendimiento;
+  pages.avisos = result.avisos;
+  pages.descartados = result.descartados;
+  pages.rendimiento = result.rendimiento;
   exitCode = cli::RenderOutput::Write(pages, inv);
   documento->End();
   return exitCode;
@@ -184,9 +146,15 @@ int Eval(const cli::Invocation& inv) {
   Value data, options;
   int exitCode = 0;
   if (!ReadRunInputs(inv, data, options, exitCode)) return exitCode;
-  Session session;
-  BuildSession(session, Value::NewHash(), data, options);
-  Value status = session.contexto->EvaluarFormulaConEstado(Value(inv.positional[0]));
+  auto conector = TConectorDatos::New(Value(""));
+  conector->Create();
+  conector->hDatos = conector->NormalizarDatosRuntime(data);
+  Value status;
+  {
+    RunWiring wiring(Value::NewHash(), conector, options);
+    status = wiring.Contexto().EvaluarFormulaConEstado(Value(inv.positional[0]));
+  }
+  conector->End();
   Value output = Value::NewHash();
   output.Set("valor", HGet(status, "valor"));
   output.Set("lError", HGet(status, "lError", Value(false)));

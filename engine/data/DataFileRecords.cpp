@@ -12,7 +12,7 @@
 #include <set>
 
 #include "Json.h"
-#include "data/TConectorDatos.h"
+#include "data/DetailRecordChoice.h"
 
 namespace nv {
 
@@ -87,20 +87,14 @@ class CandidateScanner : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, 
   bool InDetalleVar() const {
     return Depth() == 2 && frames_[0].object && frames_[0].key == "DetalleVar" && frames_[1].object;
   }
-  static bool IsAlternativeKey(const std::string& key) {
-    for (std::string_view alternative : TConectorDatos::ClavesDetalleAlternativas()) {
-      if (key == alternative) return true;
-    }
-    return false;
-  }
   bool Matters(const std::string& key) const {
-    return Depth() == 2 || key == "DetalleVar" || IsAlternativeKey(key);
+    return Depth() == 2 || key == "DetalleVar" || DetailRecordChoice::IsAlternativeKey(key);
   }
   int CandidateHere() {
     DataFileRecords::Candidate found;
     if (InDetalleVar()) {
       found.block = frames_[1].key;
-    } else if (Depth() == 1 && frames_[0].object && IsAlternativeKey(frames_[0].key)) {
+    } else if (Depth() == 1 && frames_[0].object && DetailRecordChoice::IsAlternativeKey(frames_[0].key)) {
       found.key = frames_[0].key;
     } else {
       return -1;
@@ -188,7 +182,7 @@ bool DataFileRecords::Choose(std::vector<Candidate>& candidates) {
     }
   }
   // Else the hashes of the first alternative key, in the connector's order, that holds an array.
-  for (std::string_view key : TConectorDatos::ClavesDetalleAlternativas()) {
+  for (std::string_view key : DetailRecordChoice::AlternativeKeys()) {
     for (size_t i = 0; i < candidates.size(); ++i) {
       Candidate& c = candidates[i];
       if (c.key != key) continue;

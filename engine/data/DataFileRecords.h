@@ -54,7 +54,7 @@ class DataFileRecords : public RecordSequence {
   const Value& Data() const { return data_; }
   int64_t Count() const override { return static_cast<int64_t>(records_.size()); }
   Value At(int64_t index) override;
-  int64_t FailedReads() const { return failedReads_; }
+  int64_t FailedReads() const override { return failedReads_; }
 
  private:
   DataFileRecords() = default;

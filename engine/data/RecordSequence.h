@@ -20,6 +20,9 @@ class RecordSequence : public Object {
   virtual int64_t Count() const = 0;
   /// The record at a 0-based position: a hash; a new empty hash outside 0..Count()-1.
   virtual Value At(int64_t index) = 0;
+  /// Records that could not be read back (each came back as an empty hash); a sequence held in
+  /// memory never fails.
+  virtual int64_t FailedReads() const { return 0; }
 
   /// The records a value holds: the sequence itself, or an array read in place; nullptr for
   /// anything else.

@@ -4,18 +4,11 @@
 #include "Hash.h"
 #include "Json.h"
 #include "Runtime.h"
+#include "data/DetailRecordChoice.h"
 #include "data/DetailRecordConverter.h"
 #include "data/DetailRecordView.h"
 
 namespace nv {
-
-namespace {
-
-constexpr std::string_view kAlternativeDetailKeys[] = {"lineasTabla", "LINEAS_TABLA", "detalleTabla",
-                                                       "DETALLE_TABLA", "detalle",     "DETALLE",
-                                                       "registros",   "REGISTROS"};
-
-}  // namespace
 
 bool TConectorDatos::RespondsTo(std::string_view name) const {
   return NameIn(name, {"hDatos", "cRuta", "New", "Init", "Create", "SetRuta", "GetVariables", "GetData",
@@ -44,7 +37,8 @@ std::shared_ptr<TConectorDatos> TConectorDatos::Create() {
 
 Value TConectorDatos::End() {
   hDatos = Value::NewHash();
-  registrosArchivo_.reset();
+  registrosExternos_.reset();
+  primerRegistroExterno_ = Value();
   cRuta.clear();
   return Value();
 }
@@ -57,7 +51,9 @@ std::shared_ptr<TConectorDatos> TConectorDatos::SetRuta(const Value& path) {
 Value TConectorDatos::GetVariables() {
   Value variables = Value::NewHash();
   variables = HashMergeLocal(variables, VariablesDataVar(hDatos));
-  variables = HashMergeLocal(variables, PrimerRegistroDetalleVar(hDatos));
+  // Records from a source are not in the data: their first one stands for them, as a data file's does.
+  variables = HashMergeLocal(variables, primerRegistroExterno_.IsHash() ? primerRegistroExterno_
+                                                                         : PrimerRegistroDetalleVar(hDatos));
   variables = HashMergeLocal(variables, VariablesUserVar(hDatos));
   variables = HashMergeLocal(variables, VariablesAcumVar(hDatos));
   return variables;
@@ -66,32 +62,43 @@ Value TConectorDatos::GetVariables() {
 Value TConectorDatos::GetData() { return hDatos; }
 
 Value TConectorDatos::GetRegistrosDetalle() {
-  if (!registrosArchivo_) return RegistrosDetalle(hDatos);
+  if (!registrosExternos_) return RegistrosDetalle(hDatos);
   Value all = Value::NewArray();
-  all.AsArray().reserve(static_cast<size_t>(registrosArchivo_->Count()));
-  for (int64_t i = 0; i < registrosArchivo_->Count(); ++i) all.Append(registrosArchivo_->At(i));
+  all.AsArray().reserve(static_cast<size_t>(registrosExternos_->Count()));
+  for (int64_t i = 0; i < registrosExternos_->Count(); ++i) all.Append(registrosExternos_->At(i));
   return all;
 }
 
 std::shared_ptr<RecordSequence> TConectorDatos::GetSecuenciaRegistros() {
-  if (registrosArchivo_) return registrosArchivo_;
+  if (registrosExternos_) return registrosExternos_;
   // "DetalleVar" lines are converted as the run reaches them, not all at once.
   if (std::shared_ptr<DetailRecordView> lines = DetailRecordView::OfFirstBlock(hDatos)) return lines;
   return FuenteRegistros::GetSecuenciaRegistros();
 }
 
 bool TConectorDatos::LeerRegistrosDelArchivo(const std::string& path, int64_t registrosMinimos) {
-  std::shared_ptr<DataFileRecords> records = DataFileRecords::Open(path);
+  return TomarRegistrosDelArchivo(DataFileRecords::Open(path), path, registrosMinimos);
+}
+
+bool TConectorDatos::TomarRegistrosDelArchivo(std::shared_ptr<DataFileRecords> records, const std::string& path,
+                                              int64_t registrosMinimos) {
   if (!records || records->Count() < registrosMinimos) return false;
   hDatos = NormalizarDatosRuntime(records->Data());
   cRuta = path;
-  registrosArchivo_ = std::move(records);
+  registrosExternos_ = std::move(records);
+  primerRegistroExterno_ = Value();
   return true;
 }
 
-std::shared_ptr<RecordSequence> TConectorDatos::GetRegistrosDelArchivo() const { return registrosArchivo_; }
+void TConectorDatos::TomarRegistros(const Value& datos, std::shared_ptr<RecordSequence> registros) {
+  hDatos = NormalizarDatosRuntime(datos.IsHash() ? datos : Value::NewHash());
+  registrosExternos_ = std::move(registros);
+  primerRegistroExterno_ = registrosExternos_ && registrosExternos_->Count() > 0 ? registrosExternos_->At(0) : Value();
+}
 
-int64_t TConectorDatos::RegistrosIlegibles() const { return registrosArchivo_ ? registrosArchivo_->FailedReads() : 0; }
+std::shared_ptr<RecordSequence> TConectorDatos::GetRegistrosExternos() const { return registrosExternos_; }
+
+int64_t TConectorDatos::RegistrosIlegibles() const { return registrosExternos_ ? registrosExternos_->FailedReads() : 0; }
 
 std::string TConectorDatos::ResolverRuta(const Value& path) {
   std::string text = ValueString(path);
@@ -212,19 +219,14 @@ bool WalkDetalleVarRecords(const Value& data, Take take) {
 template <typename Take>
 void WalkDetailRecords(const Value& data, Take take) {
   if (WalkDetalleVarRecords(data, take)) return;
-  for (std::string_view key : kAlternativeDetailKeys) {
-    Value records = HGet(data, key);
-    if (!records.IsArray()) continue;
-    for (const Value& record : records.AsArray()) {
-      if (record.IsHash() && !take(Value(record))) return;
-    }
-    return;
+  const Value records = DetailRecordChoice::AlternativeList(data, DetailRecordChoice::Alternatives::FirstArray);
+  if (!records.IsArray()) return;
+  for (const Value& record : records.AsArray()) {
+    if (record.IsHash() && !take(Value(record))) return;
   }
 }
 
 }  // namespace
-
-std::span<const std::string_view> TConectorDatos::ClavesDetalleAlternativas() { return kAlternativeDetailKeys; }
 
 Value TConectorDatos::RegistrosDetalle(const Value& data) {
   Value result = Value::NewArray();

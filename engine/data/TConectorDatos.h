@@ -68,18 +68,21 @@ class TConectorDatos : public Object, public FuenteRegistros, public FuenteVaria
   /// holds fewer than registrosMinimos records; the caller then loads it whole. Records that could
   /// not be read back are counted by RegistrosIlegibles.
   bool LeerRegistrosDelArchivo(const std::string& path, int64_t registrosMinimos = 0);
-  /// The records left in the data file by LeerRegistrosDelArchivo; nullptr when the data were
-  /// loaded whole.
-  std::shared_ptr<RecordSequence> GetRegistrosDelArchivo() const;
+  /// As LeerRegistrosDelArchivo with the file already opened (records may be null: false).
+  bool TomarRegistrosDelArchivo(std::shared_ptr<DataFileRecords> records, const std::string& path,
+                                int64_t registrosMinimos = 0);
+  /// Takes the data hash with its detail records given by a sequence (a data source reading them
+  /// one at a time) instead of its own.
+  void TomarRegistros(const Value& datos, std::shared_ptr<RecordSequence> registros);
+  /// The records read one at a time from a file (LeerRegistrosDelArchivo) or a source
+  /// (TomarRegistros); nullptr when the data hold their records.
+  std::shared_ptr<RecordSequence> GetRegistrosExternos() const;
   int64_t RegistrosIlegibles() const;
 
   /// Returns the records of the first "DetalleVar" block of data that yields any: one hash per
   /// line, keyed "BLOCK.FIELD", typed values ({"tipo", "valor"}) unwrapped to their "valor";
   /// an empty array when there is none. The record lists of tables and charts.
   static Value RegistrosDetalleVar(const Value& data);
-
-  /// The top-level keys of ready-made records, in the order they are consulted.
-  static std::span<const std::string_view> ClavesDetalleAlternativas();
 
   /// True for a numeric mask in the source notation: only "-", "&", "#", "9", "0", "," and "."
   /// after trimming, at least one of "&", "#", "9", and not starting with "@".
@@ -102,7 +105,8 @@ class TConectorDatos : public Object, public FuenteRegistros, public FuenteVaria
   static Value NormalizarValorDato(const Value& value);
   static std::string ResolverRuta(const Value& path);
   /// The records left in the data file, when LeerRegistrosDelArchivo took it.
-  std::shared_ptr<DataFileRecords> registrosArchivo_;
+  std::shared_ptr<RecordSequence> registrosExternos_;
+  Value primerRegistroExterno_;  // set by TomarRegistros
   /// Assigns every key of source into target in order (a non-hash target becomes a new hash).
   static Value HashMergeLocal(Value target, const Value& source);
 };

@@ -1,6 +1,7 @@
 #include "formula/EngineFunctions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 #include "formula/FormulaOperators.h"
 #include "formula/FormulaSplitter.h"
 #include "formula/FormulaText.h"
+#include "formula/PageKeyLog.h"
 #include "formula/TEvaluadorFormulas.h"
 
 namespace nv {
@@ -31,6 +33,33 @@ bool EngineFunctions::IsEngineFunction(std::string_view upperName) {
       "LASTPAGEBY", "ASKSTRING", "PROJECTPATH",  "SUM",           "PREVIOUS",    "NEXT",
       "RECNO",      "RECCOUNT",  "GROUPCHANGED", "ISFIRSTRECORD", "ISLASTRECORD"};
   return kNames.contains(upperName);
+}
+
+std::span<const std::string_view> EngineFunctions::PageTotalFunctions() {
+  static constexpr std::string_view kNames[] = {"PAGES",  "TOTALPAGES",   "LASTPAGE",
+                                                "PAGEBY", "TOTALPAGESBY", "LASTPAGEBY"};
+  return kNames;
+}
+
+bool EngineFunctions::CallsPageTotals(std::string_view text) {
+  // A lexical scan: a name of the list, not part of a longer name, followed by blanks and "(".
+  // A literal that happens to read like such a call only costs a run an extra pass.
+  auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!isNameChar(text[i]) || (i > 0 && (isNameChar(text[i - 1]) || text[i - 1] == '.'))) continue;
+    size_t end = i;
+    while (end < text.size() && isNameChar(text[end])) ++end;
+    size_t open = end;
+    while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
+    if (open < text.size() && text[open] == '(') {
+      const std::string name = Upper(text.substr(i, end - i));
+      for (std::string_view total : PageTotalFunctions()) {
+        if (name == total) return true;
+      }
+    }
+    i = end - 1;
+  }
+  return false;
 }
 
 bool EngineFunctions::ReadsPageState(std::string_view upperName) {
@@ -115,7 +144,11 @@ std::vector<int64_t> EngineFunctions::PaginasPorClave(const std::string& keyText
 }
 
 std::vector<int64_t> EngineFunctions::PaginasDeClave(std::string_view key, const Value& vars) {
-  return PaginasPorClave(ResolverClavePaginacion(key, vars));
+  const std::string keyText = ResolverClavePaginacion(key, vars);
+  if (ev_.pageKeyLog_ != nullptr) {
+    ev_.pageKeyLog_->Record(keyText, std::max<int64_t>(1, TruncNumber(HGet(ev_.hEstadoEjecucion, "nPaginaActual"), 1)));
+  }
+  return PaginasPorClave(keyText);
 }
 
 int64_t EngineFunctions::TotalPagesBy(const std::vector<int64_t>& pages) {

@@ -8,6 +8,7 @@
 // them stays linear; running sums of a field are kept across evaluations.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ class EngineFunctions {
 
   /// True for the trimmed, upper-case name of an engine function.
   static bool IsEngineFunction(std::string_view upperName);
+  /// The engine functions whose result depends on how many pages the document has, in all or
+  /// per key (upper case).
+  static std::span<const std::string_view> PageTotalFunctions();
+  /// True when a formula text (or any text that may hold formulas, such as a rich text with
+  /// placeholders) calls one of PageTotalFunctions. May answer true for a literal that reads
+  /// like such a call; never false for a real one.
+  static bool CallsPageTotals(std::string_view text);
   /// True for the engine functions whose result depends on the page being composed.
   static bool ReadsPageState(std::string_view upperName);
   /// The result of the engine function key (trimmed, upper-case) with the argument texts;

@@ -42,6 +42,7 @@ Value VBColorConstants();
 Value VBXUNESCAPEFORMULALITERAL(const Value& text, const Value& quote);
 std::string UnescapeFormulaLiteral(std::string_view inside, char quote);
 
+class PageKeyLog;
 class TFuncFormulas;
 
 class TEvaluadorFormulas : public Object {
@@ -151,6 +152,9 @@ class TEvaluadorFormulas : public Object {
   /// by key) since the evaluator was made. A caller compares two readings to learn whether what it
   /// evaluated in between can differ from one page to the next.
   uint64_t PageStateReads() const { return pageStateReads_; }
+  /// Notes in log, while it is set, each pagination key PageBy, TotalPagesBy or LastPageBy
+  /// resolves, with the page it was asked on; nullptr stops noting. The log must outlive its use.
+  void SetPageKeyLog(PageKeyLog* log) { pageKeyLog_ = log; }
 
  private:
   friend class FormulaInterpreter;
@@ -207,6 +211,7 @@ class TEvaluadorFormulas : public Object {
   int64_t nLimitePasos_ = kLimitePasosPorDefecto;
   bool lUsarPlanes_ = true;
   uint64_t pageStateReads_ = 0;
+  PageKeyLog* pageKeyLog_ = nullptr;
   Object* libRaw_ = nullptr;
   TFuncFormulas* lib_ = nullptr;
   int nProfundidad_ = 0;

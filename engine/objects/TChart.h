@@ -48,6 +48,8 @@ class TChart : public TObjectBase {
   /// How many times this chart has built its data (points or cross tabulation) from records.
   int64_t DataBuildCount() const { return dataBuilds_; }
 
+  /// A chart builds its series from every detail record of the data.
+  bool ReadsAllDetailRecords(bool) const override { return true; }
   std::string_view ClassName() const override { return "TChart"; }
   bool RespondsTo(std::string_view name) const override;
 

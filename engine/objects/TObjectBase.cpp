@@ -72,6 +72,8 @@ static Value SumNumbers(const Value& a, const Value& b) {
   return Value::Dbl(x.AsDouble() + y.AsDouble(), std::max(x.decimals, y.decimals));
 }
 
+bool TObjectBase::ReadsAllDetailRecords(bool) const { return false; }
+
 Value TObjectBase::NRight() { return SumNumbers(ValorANumero(nLeft), ValorANumero(nWidth)); }
 
 Value TObjectBase::NBottom() { return SumNumbers(ValorANumero(nTop), ValorANumero(nHeight)); }

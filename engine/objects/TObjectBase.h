@@ -115,6 +115,11 @@ class TObjectBase : public Object, public ObjetoComponible {
   /// that order. Every refusal records a discard with its reason on the context.
   Value EsVisibleEnEjecucion(const Value& context);
 
+  /// True when the object reads the run's detail records all at once (from the data) rather than
+  /// as the run hands them over, so the run must hold them all; onLabelSheet tells where it sits.
+  /// The base reads none.
+  virtual bool ReadsAllDetailRecords(bool onLabelSheet) const;
+
   std::string_view ClassName() const override { return "TObjectBase"; }
   bool RespondsTo(std::string_view name) const override;
 

@@ -16,8 +16,7 @@
 #include "objects/table/TableRecordLoop.h"
 #include "objects/table/TableRenderObjects.h"
 #include "data/ArrayRecordSequence.h"
-#include "data/DetailRecordView.h"
-#include "data/TConectorDatos.h"
+#include "data/DetailRecordChoice.h"
 #include "document/TDocument.h"
 #include "formula/TEvaluadorFormulas.h"
 #include "run/TContextoEjecucion.h"
@@ -757,19 +756,6 @@ Value SampleRecords() {
   return records;
 }
 
-constexpr std::string_view kFallbackDataKeys[] = {"lineasTabla", "LINEAS_TABLA", "detalleTabla", "DETALLE_TABLA",
-                                                  "detalle",     "DETALLE",      "registros",    "REGISTROS"};
-
-/// The hash entries of a list, or an empty list.
-Value HashEntries(const Value& list) {
-  Value hashes = Value::NewArray();
-  if (!list.IsArray()) return hashes;
-  for (const Value& entry : list.AsArray()) {
-    if (entry.IsHash()) hashes.Append(entry);
-  }
-  return hashes;
-}
-
 int64_t IntegerOption(const Value& options, std::string_view key, int64_t def) {
   const Value* v = Find(options, key);
   return v != nullptr && v->IsNumber() ? ValueInt(*v) : def;
@@ -794,12 +780,7 @@ Value TTable::RuntimeOptions(const Value& context) {
 }
 
 std::shared_ptr<RecordSequence> TTable::RecordSequenceOfData(const Value& data) {
-  if (std::shared_ptr<DetailRecordView> records = DetailRecordView::OfFirstBlock(data)) return records;
-  for (std::string_view key : kFallbackDataKeys) {
-    Value hashes = HashEntries(HGet(data, key));
-    if (hashes.Len() > 0) return std::make_shared<ArrayRecordSequence>(hashes);
-  }
-  return std::make_shared<ArrayRecordSequence>(Value::NewArray());
+  return DetailRecordChoice::Of(data, DetailRecordChoice::Alternatives::FirstWithRecords);
 }
 
 Value TTable::RecordsOfData(const Value& data) { return ListOf(*RecordSequenceOfData(data)); }

@@ -296,6 +296,8 @@ class TTable : public TRectangle, public FuenteDiagnosticos {
   static bool ObjHas(const Value& object, std::string_view name);
   static Value HashKeys(const Value& value);
 
+  /// A table on a label sheet reads the records from the data: no host hands them over there.
+  bool ReadsAllDetailRecords(bool onLabelSheet) const override { return onLabelSheet; }
   std::string_view ClassName() const override { return "TTable"; }
   bool RespondsTo(std::string_view name) const override;
 

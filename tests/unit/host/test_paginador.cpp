@@ -12,99 +12,17 @@
 #include "Json.h"
 #include "Runtime.h"
 #include "output/TDocumentoRenderizable.h"
-#include "run/TPaginadorInforme.h"
+#include "host/DocumentRun.h"
+#include "host_test_support.h"
 
 using namespace nv;
-
-namespace {
-
-using Strings = std::vector<std::string>;
-
-Value Json(const std::string& text) {
-  bool ok = false;
-  Value v = DecodeJson(text, ok);
-  EXPECT_TRUE(ok) << text;
-  return v;
-}
-
-/// Runtime data with the detail group "L": records {"N": i, "R": region(i), "C": city(i), "V": value(i)}.
-Value Data(int n) {
-  Value lines = Value::NewArray();
-  for (int i = 1; i <= n; ++i) {
-    Value r = Value::NewHash();
-    r.Set("N", Value::Int(i));
-    r.Set("R", Value(i <= n / 2 ? "Norte" : "Sur"));
-    r.Set("C", Value("C" + std::to_string((i - 1) / 7)));
-    r.Set("V", Value::Dbl(i * 1.25, 2));
-    lines.Append(r);
-  }
-  Value groups = Value::NewHash();
-  groups.Set("L", lines);
-  Value data = Value::NewHash();
-  data.Set("DetalleVar", groups);
-  return data;
-}
-
-std::string Cell(int width, const std::string& formula) {
-  return R"({"nWidth": )" + std::to_string(width) + R"(, "hContent": {"cType": "TText", "hObject": {"cText": ")" +
-         formula + R"("}}})";
-}
-
-const std::string kPageText = R"J({"cType": "TText", "cId": "pagina", "nLeft": 10, "nTop": 280, "nWidth": 80,
-    "nHeight": 6, "cText": "'Page ' + AllTrim(Str(Page())) + ' of ' + AllTrim(Str(TotalPages()))"})J";
-
-std::string NumberTable(const std::string& id, int left, const std::string& extra = "") {
-  return R"({"cType": "TTable", "cId": ")" + id + R"(", "nLeft": )" + std::to_string(left) +
-         R"(, "nTop": 20, "nWidth": 60, "nHeight": 150)" + extra +
-         R"(, "hSections": {"detail": {"aLines": [{"nHeight": 4, "aCells": [)" + Cell(60, "'#' + AllTrim(Str(L.N))") + "]}]}}}";
-}
-
-std::string Template(const std::string& objects, const std::string& extra = "") {
-  return R"({"nPaperWidth": 210, "nPaperHeight": 297)" + extra + R"(, "aObjects": [)" + objects + "]}";
-}
-
-/// The texts of a page's text objects, in order.
-Strings PageTexts(TDocumentoRenderizable& document, int64_t page) {
-  Strings texts;
-  const Value objects = HGet(document.GetPagina(Value::Int(page)), "objetos");
-  for (const Value& o : objects.AsArray()) {
-    if (ValueString(HGet(o, "tipo")) == "texto") texts.push_back(ValueString(HGet(o, "texto")));
-  }
-  return texts;
-}
-
-/// Every text starting with prefix, over all pages, in page order.
-Strings AllWith(TDocumentoRenderizable& document, const std::string& prefix) {
-  Strings found;
-  for (int64_t p = 1; p <= ValueInt(document.TotalPaginas()); ++p) {
-    for (const std::string& t : PageTexts(document, p)) {
-      if (t.rfind(prefix, 0) == 0) found.push_back(t);
-    }
-  }
-  return found;
-}
-
-Strings Numbered(int from, int to, const std::string& prefix = "#") {
-  Strings out;
-  for (int i = from; i <= to; ++i) out.push_back(prefix + std::to_string(i));
-  return out;
-}
-
-bool Has(const Value& warnings, const std::string& start) {
-  for (const Value& w : warnings.AsArray()) {
-    if (ValueString(w).rfind(start, 0) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
+using namespace nv::hosttest;
 
 TEST(PaginadorInforme, PlacesEveryRecordOnceInOrderWithPageXOfY) {
   for (int64_t inMemory : {int64_t{1000000}, int64_t{50}}) {
     LimitesPaginador limits;
     limits.nObjetosEnMemoria = inMemory;
-    auto run = TPaginadorInforme::Renderizar(Json(Template(NumberTable("t", 10) + "," + kPageText)), Data(100),
-                                             Value::NewHash(), limits);
+    auto run = DocumentRun(Json(Template(NumberTable("t", 10) + "," + kPageText)), Value::NewHash(), limits).SetDatos(Data(100)).Ejecutar();
     ASSERT_TRUE(run.documento);
     TDocumentoRenderizable& document = *run.documento;
     EXPECT_EQ(document.IsPageSpooling().IsTrue(), inMemory == 50);
@@ -143,7 +61,7 @@ const std::string kGroupSums = R"(, "hAcumVars": {"Ciudad": {"formula": "L.V"}, 
 
 TEST(PaginadorInforme, TwoLevelGroupsCarryTheirTotalsOverPages) {
   const int n = 60;
-  auto run = TPaginadorInforme::Renderizar(Json(Template(GroupTable(), kGroupSums)), Data(n), Value::NewHash());
+  auto run = DocumentRun(Json(Template(GroupTable(), kGroupSums)), Value::NewHash()).SetDatos(Data(n)).Ejecutar();
   ASSERT_TRUE(run.documento);
   TDocumentoRenderizable& document = *run.documento;
   EXPECT_GT(ValueInt(document.TotalPaginas()), 3);
@@ -190,7 +108,7 @@ TEST(PaginadorInforme, ProgressCallbacksCancelTheWholeRun) {
     options.Set("lProgressActive", Value(true));
     int calls = 0;
     options.Set(which, Value::Block([&calls](std::span<const Value>) { return Value(++calls < 2); }));
-    auto run = TPaginadorInforme::Renderizar(Json(Template(NumberTable("t", 10))), Data(100), options);
+    auto run = DocumentRun(Json(Template(NumberTable("t", 10))), options).SetDatos(Data(100)).Ejecutar();
     EXPECT_FALSE(run.documento) << which;
     EXPECT_EQ(calls, 2) << which;
   }
@@ -211,7 +129,7 @@ TEST(PaginadorInforme, TwoTablesKeepTheirOwnContinuationsAndTimings) {
     t.replace(t.find("%LINES"), 6, lines);
     return t;
   };
-  auto run = TPaginadorInforme::Renderizar(Json(Template(table(10) + "," + table(100))), Data(1), Value::NewHash());
+  auto run = DocumentRun(Json(Template(table(10) + "," + table(100))), Value::NewHash()).SetDatos(Data(1)).Ejecutar();
   ASSERT_TRUE(run.documento);
   TDocumentoRenderizable& document = *run.documento;
   ASSERT_EQ(ValueInt(document.TotalPaginas()), 2);
@@ -224,8 +142,7 @@ TEST(PaginadorInforme, TwoTablesKeepTheirOwnContinuationsAndTimings) {
 }
 
 TEST(PaginadorInforme, StopsWithAWarningWhenARunPlacesNothing) {
-  auto run = TPaginadorInforme::Renderizar(Json(Template(NumberTable("t", 10, R"(, "lVisible": false)"))), Data(10),
-                                           Value::NewHash());
+  auto run = DocumentRun(Json(Template(NumberTable("t", 10, R"(, "lVisible": false)"))), Value::NewHash()).SetDatos(Data(10)).Ejecutar();
   ASSERT_TRUE(run.documento);
   EXPECT_EQ(ValueInt(run.documento->TotalPaginas()), 1);
   EXPECT_TRUE(Has(run.avisos, "Ninguna tabla ha colocado registros en la pagina 1: quedan 10 registros sin colocar"));
@@ -233,7 +150,7 @@ TEST(PaginadorInforme, StopsWithAWarningWhenARunPlacesNothing) {
 }
 
 TEST(PaginadorInforme, TemplatesWithoutTablesRunOnce) {
-  auto run = TPaginadorInforme::Renderizar(Json(Template(kPageText)), Data(10), Value::NewHash());
+  auto run = DocumentRun(Json(Template(kPageText)), Value::NewHash()).SetDatos(Data(10)).Ejecutar();
   ASSERT_TRUE(run.documento);
   EXPECT_EQ(PageTexts(*run.documento, 1), Strings({"Page 1 of 1"}));
   run.documento->End();
@@ -255,7 +172,7 @@ Value LabelTemplate(bool withChart) {
       "aObjects": [)" + objects + "]}");
 }
 
-std::string Pages(const TPaginadorInforme::Resultado& run) {
+std::string Pages(const DocumentRun::Resultado& run) {
   std::string all;
   if (!run.documento) return all;
   for (int64_t p = 1; p <= ValueInt(run.documento->TotalPaginas()); ++p) {
@@ -274,8 +191,8 @@ TEST(PaginadorInforme, LabelsReadFromTheDataFileComeOutAsFromTheDecodedData) {
   WriteFile(path, EncodeJson(data));
   for (bool withChart : {false, true}) {
     const Value tmpl = LabelTemplate(withChart);
-    TPaginadorInforme::Resultado fromFile = TPaginadorInforme::RenderizarArchivo(tmpl, path, Value::NewHash());
-    TPaginadorInforme::Resultado decoded = TPaginadorInforme::Renderizar(tmpl, data, Value::NewHash());
+    DocumentRun::Resultado fromFile = DocumentRun(tmpl, Value::NewHash()).SetArchivoDatos(path).Ejecutar();
+    DocumentRun::Resultado decoded = DocumentRun(tmpl, Value::NewHash()).SetDatos(data).Ejecutar();
     ASSERT_TRUE(fromFile.documento && decoded.documento);
     EXPECT_EQ(ValueInt(fromFile.documento->TotalPaginas()), 3);
     const std::string pages = Pages(fromFile);
@@ -285,13 +202,16 @@ TEST(PaginadorInforme, LabelsReadFromTheDataFileComeOutAsFromTheDecodedData) {
     fromFile.documento->End();
     decoded.documento->End();
   }
-  // A missing or malformed file runs on empty data: one label, as with no data.
+  // A malformed or missing file fails the run, naming the file and the reason: no labels printed
+  // from empty data as if all were well.
   WriteFile(path, "{");
-  TPaginadorInforme::Resultado empty = TPaginadorInforme::RenderizarArchivo(LabelTemplate(false), path, Value::NewHash());
-  ASSERT_TRUE(empty.documento);
-  EXPECT_EQ(ValueInt(empty.documento->TotalPaginas()), 1);
-  empty.documento->End();
+  DocumentRun::Resultado malformed = DocumentRun(LabelTemplate(false), Value::NewHash()).SetArchivoDatos(path).Ejecutar();
+  EXPECT_FALSE(malformed.documento);
+  EXPECT_EQ(malformed.cError.rfind(path + ": not valid JSON", 0), 0u) << malformed.cError;
   DeleteFile(path);
+  DocumentRun::Resultado missing = DocumentRun(LabelTemplate(false), Value::NewHash()).SetArchivoDatos(path).Ejecutar();
+  EXPECT_FALSE(missing.documento);
+  EXPECT_EQ(missing.cError, path + ": no such file");
 }
 
 TEST(PaginadorInforme, ReportsReadFromTheDataFileComeOutAsFromTheDecodedData) {
@@ -311,8 +231,8 @@ TEST(PaginadorInforme, ReportsReadFromTheDataFileComeOutAsFromTheDecodedData) {
   for (int64_t inMemory : {int64_t{1000000}, int64_t{40}}) {
     LimitesPaginador limits;
     limits.nObjetosEnMemoria = inMemory;
-    auto fromFile = TPaginadorInforme::RenderizarArchivo(tmpl, path, Value::NewHash(), limits);
-    auto decoded = TPaginadorInforme::Renderizar(tmpl, data, Value::NewHash(), limits);
+    auto fromFile = DocumentRun(tmpl, Value::NewHash(), limits).SetArchivoDatos(path).Ejecutar();
+    auto decoded = DocumentRun(tmpl, Value::NewHash(), limits).SetDatos(data).Ejecutar();
     ASSERT_TRUE(fromFile.documento && decoded.documento);
     EXPECT_EQ(AllWith(*fromFile.documento, "#"), Numbered(1, n));
     const Strings sums = AllWith(*fromFile.documento, "S ");
@@ -331,7 +251,7 @@ TEST(PaginadorInforme, ReportsReadFromTheDataFileComeOutAsFromTheDecodedData) {
   const Value fallback = Json(R"({"lineasTabla": [1, 2], "detalle": [{"L.N": 1}, {"L.N": 2}, {"L.N": 3}]})");
   WriteFile(path, EncodeJson(fallback));
   const Value numbers = Json(Template(NumberTable("t", 10)));
-  auto fromFile = TPaginadorInforme::RenderizarArchivo(numbers, path, Value::NewHash());
+  auto fromFile = DocumentRun(numbers, Value::NewHash()).SetArchivoDatos(path).Ejecutar();
   ASSERT_TRUE(fromFile.documento);
   EXPECT_EQ(AllWith(*fromFile.documento, "#"), Numbered(1, 3));
   fromFile.documento->End();
@@ -349,7 +269,7 @@ TEST(PaginadorInforme, AReportWhoseFileIsCutDuringTheRunKeepsItsPagesAndSaysSo) 
                 WriteFile(path, "{}");
                 return Value(true);
               }));
-  auto run = TPaginadorInforme::RenderizarArchivo(Json(Template(NumberTable("t", 10))), path, options);
+  auto run = DocumentRun(Json(Template(NumberTable("t", 10))), options).SetArchivoDatos(path).Ejecutar();
   DeleteFile(path);
   ASSERT_TRUE(run.documento);
   EXPECT_EQ(ValueInt(run.documento->TotalPaginas()), 3);
