@@ -14,11 +14,10 @@ set(NORVANE_INSTALLED_LIBRARIES
   norvane_export)
 
 # The headers a host includes: the value type, the template, the connectors, the context, the
-# evaluator a context needs, the engines, the rendered document, and the headers these include.
-# Each lies in the folder its library compiles from; the part after that folder is where it lands
-# under include/norvane/ (runtime/Value.h -> include/norvane/Value.h, engine/run/X.h ->
-# include/norvane/run/X.h), which is the path the sources include it by. Every other header stays
-# private.
+# evaluator a context needs, the engines, the run of a document, the rendered document, and the
+# headers these include. Each lies in the folder its library compiles from; the part after that
+# folder is where it lands under include/norvane/ (runtime/Value.h -> include/norvane/Value.h,
+# engine/run/X.h -> include/norvane/run/X.h). Every other header stays private.
 set(NORVANE_PUBLIC_HEADERS
   export/Exporter.h
   export/ExportOptions.h
@@ -30,12 +29,14 @@ set(NORVANE_PUBLIC_HEADERS
   runtime/HashKey.h
   runtime/HashKeyTable.h
   runtime/Json.h
+  runtime/JsonFile.h
   runtime/Object.h
   runtime/Runtime.h
   runtime/TextLines.h
   runtime/Value.h
   engine/data/ArrayRecordSequence.h
   engine/data/DataFileRecords.h
+  engine/data/DetailRecordChoice.h
   engine/data/DetailRecordConverter.h
   engine/data/DetailRecordView.h
   engine/data/RecentRecords.h
@@ -55,7 +56,11 @@ set(NORVANE_PUBLIC_HEADERS
   engine/formula/FormulaPlanNode.h
   engine/formula/RecordSumCache.h
   engine/formula/SimpleAccumulatorPlans.h
+  engine/formula/PageKeyLog.h
   engine/formula/TEvaluadorFormulas.h
+  engine/host/DocumentRun.h
+  engine/host/RunWiring.h
+  engine/host/TPaginadorInforme.h
   engine/output/PageSpool.h
   engine/output/TDocumentoRenderizable.h
   engine/run/AccumulatorRuntimePlan.h
@@ -69,13 +74,13 @@ set(NORVANE_PUBLIC_HEADERS
   engine/run/TMotorComposicion.h
   engine/run/TMotorEjecucion.h
   engine/run/TMotorPaginacion.h
-  engine/run/TPaginadorInforme.h
   engine/version/Version.h)
 
 set(NORVANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Norvane)
 
-# A library's include folder is its source folder in the build tree and include/norvane once
-# installed; the targets name the source folder alone, which an installed package cannot use.
+# A library's include folder is its source folder in the build tree and include/ once installed
+# (hosts write #include <norvane/Value.h>); the targets name the source folder alone, which an
+# installed package cannot use.
 function(norvane_relocate_includes target)
   get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
   set(relocated "")
@@ -86,7 +91,7 @@ function(norvane_relocate_includes target)
       list(APPEND relocated "${dir}")
     endif()
   endforeach()
-  list(APPEND relocated "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/norvane>")
+  list(APPEND relocated "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${relocated}")
 endfunction()
 
@@ -110,13 +115,31 @@ install(TARGETS ${installed} EXPORT NorvaneTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT NorvaneTargets NAMESPACE Norvane:: DESTINATION ${NORVANE_CMAKE_DIR})
 
-foreach(header IN LISTS NORVANE_PUBLIC_HEADERS)
-  # runtime/Value.h -> ""; engine/run/X.h -> run
+# Each public header lands under include/norvane/ at the path the sources include it by
+# (runtime/Value.h -> Value.h, engine/run/X.h -> run/X.h); its includes of the others are
+# rewritten to <norvane/...> on the way (InstallHeader.cmake).
+function(norvane_header_relative header out)
+  # runtime/Value.h -> Value.h; engine/run/X.h -> run/X.h
   string(FIND "${header}" "/" slash)
   math(EXPR afterSlash "${slash} + 1")
   string(SUBSTRING "${header}" ${afterSlash} -1 relative)
+  set(${out} "${relative}" PARENT_SCOPE)
+endfunction()
+set(publicRelative "")
+foreach(header IN LISTS NORVANE_PUBLIC_HEADERS)
+  norvane_header_relative("${header}" relative)
+  list(APPEND publicRelative "${relative}")
+endforeach()
+foreach(header IN LISTS NORVANE_PUBLIC_HEADERS)
+  norvane_header_relative("${header}" relative)
   get_filename_component(subfolder "${relative}" DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane/${subfolder})
+  install(CODE "
+    set(NORVANE_HEADER_SOURCE \"${PROJECT_SOURCE_DIR}/${header}\")
+    set(NORVANE_HEADER_RELATIVE \"${relative}\")
+    set(NORVANE_HEADER_PUBLIC \"${publicRelative}\")
+    set(NORVANE_HEADER_STAGING \"${PROJECT_BINARY_DIR}/installed-headers\")
+    set(NORVANE_HEADER_DEST \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}/norvane/${subfolder}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/InstallHeader.cmake\")")
 endforeach()
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/NorvaneConfig.cmake.in

@@ -28,6 +28,16 @@ foreach(private formula/FormulaSplitter.h objects/TText.h objects/Field.h)
   endif()
 endforeach()
 
+# Installed headers include each other as <norvane/...>: a host's include path names include/,
+# never include/norvane, where short names such as Json.h could meet another library's.
+file(GLOB_RECURSE installedHeaders ${prefix}/include/norvane/*.h)
+foreach(header IN LISTS installedHeaders)
+  file(STRINGS ${header} quoted REGEX "^#include \"")
+  if(quoted)
+    message(FATAL_ERROR "${header} includes by a short name: ${quoted}")
+  endif()
+endforeach()
+
 # Libraries built with the sanitizers need their runtime in the program that links them.
 set(sanitize "")
 if(SANITIZE)
