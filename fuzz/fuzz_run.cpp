@@ -1,5 +1,6 @@
-// A template, its runtime data and the run's options through a complete run, report or label
-// document as the template says. The input is one JSON object {"template": ..., "data": ...,
+// A template, its runtime data and the run's options through a complete run of the document
+// (DocumentRun: every page of its tables, passes for page totals), report or label document as
+// the template says. The input is one JSON object {"template": ..., "data": ...,
 // "options": ...}; what is missing is empty. The rendered pages are then spooled with a small
 // limit and read back, and must come back as they were.
 
@@ -12,10 +13,8 @@
 #include "Json.h"
 #include "Runtime.h"
 #include "FuzzSession.h"
+#include "host/DocumentRun.h"
 #include "output/TDocumentoRenderizable.h"
-#include "run/TMotorComposicion.h"
-#include "run/TMotorEjecucion.h"
-#include "run/TMotorPaginacion.h"
 
 using namespace nv;
 
@@ -28,6 +27,9 @@ constexpr int64_t kSpoolObjectLimit = 8;
 // The formula step budget of the run, at most this: a runaway formula must end with its error
 // value well inside the fuzzer's time limit, and the default budget is sized for real runs.
 constexpr int64_t kFormulaSteps = 100'000;
+// Pages a report's tables may take before the run stops with a warning: enough for every path
+// of the paging loop, few enough for the fuzzer's time limit.
+constexpr int64_t kMaxPages = 30;
 
 // The pages as bytes, so that in-memory and spooled pages compare whole.
 std::string PagesBytes(TDocumentoRenderizable& documento) {
@@ -47,16 +49,13 @@ void Run(const Value& input) {
   if (!steps.IsNumber() || ValueInt(steps) <= 0 || ValueInt(steps) > kFormulaSteps) {
     options.Set("nLimitePasosFormula", Value::Int(kFormulaSteps));
   }
-  fuzz::FuzzSession session(HGet(input, "template"), HGet(input, "data"), options);
-  auto composicion = TMotorComposicion::New(Value::NewHash());
-  composicion->Create();
-  auto paginacion = TMotorPaginacion::New();
-  paginacion->Create();
-  auto motor = TMotorEjecucion::New(Value(session.plantilla), Value(session.conector), Value(composicion),
-                                    Value(paginacion), Value(session.contexto));
-  motor->Create();
-  const Value result = motor->Ejecutar();
-  if (auto documento = result.AsShared<TDocumentoRenderizable>()) {
+  LimitesPaginador limits;
+  limits.nMaxPaginas = kMaxPages;
+  DocumentRun run(HGet(input, "template"), options, limits);
+  run.SetDatos(HGet(input, "data"));
+  DocumentRun::Resultado result = run.Ejecutar();
+  fuzz::Require(result.cError.empty(), "a run from decoded data has no input to fail on");
+  if (auto documento = result.documento) {
     const std::string inMemory = PagesBytes(*documento);
     documento->SetAutoPageSpooling(Value::Int(kSpoolObjectLimit));
     if (ValueInt(documento->TotalObjetos()) >= kSpoolObjectLimit) documento->EnablePageSpooling();
@@ -66,10 +65,9 @@ void Run(const Value& input) {
     EncodeJson(documento->GetPaginas());
     documento->End();
   }
-  EncodeJson(session.contexto->GetAvisos());
-  motor->End();
-  paginacion->End();
-  composicion->End();
+  EncodeJson(result.avisos);
+  fuzz::Require(ValueInt(HGet(result.rendimiento, "nPasadas")) <= 1 + DocumentRun::kMaxPasadasReales,
+                "a run passes over its document a bounded number of times");
 }
 
 }  // namespace

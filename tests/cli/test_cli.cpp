@@ -124,6 +124,38 @@ TEST(CliRender, InvoiceExamplePrintsEveryPageWithItsLinesSubtotalsAndTotal) {
   EXPECT_EQ(HGet(run.json, "avisos").Len(), 0u) << EncodeJson(HGet(run.json, "avisos"));
 }
 
+// Three invoices in one run, a page break after each: every invoice numbers its own pages, shows
+// its total on its last page only, and the batch total closes the last page.
+TEST(CliRender, InvoiceBatchNumbersEachInvoicesPagesOnItsOwn) {
+  CliRun run = Norvane({"render", Example("invoices-batch/template.json"), "--data", Example("invoices-batch/data.json")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(run.json.IsHash()) << run.out.substr(0, 400);
+  const Value pages = HGet(run.json, "paginas");
+  ASSERT_EQ(pages.Len(), 5u);
+  std::vector<std::string> numbering, totals, batch;
+  for (const Value& page : pages.AsArray()) {
+    std::string pageNumber, invoiceTotal, batchPage, batchTotal;
+    for (const Value& object : HGet(page, "objetos").AsArray()) {
+      const std::string text = ValueString(HGet(object, "texto"));
+      const std::string id = ValueString(HGet(object, "id"));
+      if (id.rfind("lineas_groupHeader", 0) == 0 && text.rfind("Pagina ", 0) == 0) pageNumber = text;
+      if (text.rfind("Total factura ", 0) == 0) invoiceTotal = text.substr(14, 11);
+      if (id == "lote") batchPage = text;
+      if (id == "total_lote") batchTotal = text;
+    }
+    numbering.push_back(pageNumber);
+    totals.push_back(invoiceTotal);
+    batch.push_back(batchTotal.empty() ? batchPage : batchTotal + " | " + batchPage);
+  }
+  EXPECT_EQ(numbering, (std::vector<std::string>{"Pagina 1 de 1", "Pagina 1 de 3", "Pagina 2 de 3", "Pagina 3 de 3",
+                                                 "Pagina 1 de 1"}));
+  EXPECT_EQ(totals, (std::vector<std::string>{"F-2026-0101", "", "", "F-2026-0102", "F-2026-0103"}));
+  EXPECT_EQ(batch[0], "Lote: pagina 1 de 5");
+  EXPECT_EQ(batch[4], "Total del lote: 110.589,87 | Lote: pagina 5 de 5");
+  EXPECT_EQ(ValueInt(HGet(HGet(run.json, "rendimiento"), "nPasadas")), 2);
+  EXPECT_EQ(HGet(run.json, "avisos").Len(), 0u) << EncodeJson(HGet(run.json, "avisos"));
+}
+
 TEST(CliRender, ReportExampleRendersOnePageWithQrAndFormattedTexts) {
   std::string output = CreateTempFile("norvane_cli_out_", ".json");
   CliRun run = Norvane({"render", Example("report/template.json"), "--data", Example("report/data.json"), "--output",
