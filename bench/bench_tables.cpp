@@ -1,6 +1,6 @@
-// A long report through the paginating host: 25,000 and 100,000 detail records in two group
+// A long report through the run of a document: 25,000 and 100,000 detail records in two group
 // levels (region, then city), 4 cells per line, a subtotal per city and per region and a running
-// total, page X of Y, pages spooled as they are made. Reports records per second and the peak
+// total, page X of Y (and, beside it, page X alone), pages spooled as they are made. Reports records per second and the peak
 // resident memory of each size (the data included); the run is checked against totals summed
 // here independently.
 //
@@ -36,7 +36,8 @@ std::string Money(const std::string& what) {
   return f.replace(f.find("%s"), 2, what);
 }
 
-Value Template() {
+/// The report; withTotal shows "Pagina X de Y" (two passes), else "Pagina X" (one).
+Value Template(bool withTotal = true) {
   const std::string table = R"({"cType": "TTable", "cId": "t", "nLeft": 10, "nTop": 20, "nWidth": 190, "nHeight": 250,
       "hGroup": {"aBreakExpressions": ["L.REGION", "L.CIUDAD"]},
       "hSections": {
@@ -54,10 +55,12 @@ Value Template() {
            "aCells": [)" + Cell(160, "'Total region'") + "," + Cell(30, Money("SUM.Region")) + R"(]}]},
         "footer": {"aLines": [{"nHeight": 6, "aCells": [)" + Cell(160, "'Total'") + "," + Cell(30, Money("SUM.Total")) + R"(]}]}}})";
   const std::string page = R"J({"cType": "TText", "cId": "pagina", "nLeft": 130, "nTop": 280, "nWidth": 70, "nHeight": 6,
-      "cText": "'Pagina ' + AllTrim(Str(Page())) + ' de ' + AllTrim(Str(TotalPages()))"})J";
+      "cText": "'Pagina ' + AllTrim(Str(Page()))TOTAL"})J";
+  std::string pageText = page;
+  pageText.replace(pageText.find("TOTAL"), 5, withTotal ? " + ' de ' + AllTrim(Str(TotalPages()))" : "");
   return DecodeJsonObject(R"({"nPaperWidth": 210, "nPaperHeight": 297,
       "hAcumVars": {"Ciudad": {"formula": "L.IMPORTE"}, "Region": {"formula": "L.IMPORTE"}, "Total": {"formula": "L.IMPORTE"}},
-      "aObjects": [)" + table + "," + page + "]}");
+      "aObjects": [)" + table + "," + pageText + "]}");
 }
 
 /// The amount of record i in cents, kept exact for the check.
@@ -169,11 +172,12 @@ bool Measure(benchmark::State& state, const Run& run, int64_t totalCents, int64_
   return true;
 }
 
-/// The records read from a data file, as `norvane render --data` reads them.
-void BM_TablesThroughHost(benchmark::State& state) {
+/// The records read from a data file, as `norvane render --data` reads them. "Pagina X de Y" takes
+/// a counting pass before the real one; the same report with "Pagina X" alone runs once.
+void TablesFromFile(benchmark::State& state, bool withTotal) {
   const int64_t n = state.range(0);
   ResetPeak();
-  const Value tmpl = Template();
+  const Value tmpl = Template(withTotal);
   const int64_t totalCents = TotalCents(n);
   const std::string data = WriteData(n);
   const double startMb = PeakMb();
@@ -186,6 +190,8 @@ void BM_TablesThroughHost(benchmark::State& state) {
   state.counters["peak_rss_mb"] = PeakMb();
   state.counters["run_mb"] = PeakMb() - startMb;
 }
+void BM_TablesThroughHost(benchmark::State& state) { TablesFromFile(state, true); }
+void BM_TablesThroughHostWithoutTotal(benchmark::State& state) { TablesFromFile(state, false); }
 
 /// The records decoded by the caller and passed in memory: they are the caller's and grow with the
 /// records (data_rss_mb); run_mb is the peak the run added on top.
@@ -205,6 +211,7 @@ void BM_TablesThroughHostFromMemory(benchmark::State& state) {
   state.counters["run_mb"] = PeakMb() - dataMb;
 }
 BENCHMARK(BM_TablesThroughHost)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesThroughHostWithoutTotal)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablesThroughHostFromMemory)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
