@@ -133,6 +133,8 @@ Value DocumentRun::OpcionesDePasada(const Pasada& pasada) const {
   }
   if (!pasada.paginasPorClave.IsNil()) opciones.Set("hPaginacionPorClaveRuntime", pasada.paginasPorClave);
   if (!pasada.progreso) opciones.Set("lProgressActive", Value(false));
+  // Tables of a pass that only counts pages skip drawing their cells.
+  if (!pasada.paginador.lConservarPaginas) opciones.Set("lRecuentoPaginasRuntime", Value(true));
   return opciones;
 }
 

@@ -18,6 +18,7 @@
 #include "data/ArrayRecordSequence.h"
 #include "data/DetailRecordChoice.h"
 #include "document/TDocument.h"
+#include "formula/EngineFunctions.h"
 #include "formula/TEvaluadorFormulas.h"
 #include "run/TContextoEjecucion.h"
 
@@ -480,6 +481,10 @@ Value TTable::RenderSectionLines(const Value& result, std::string_view sectionKe
   static const Value kDefaultBox = N::DefaultBox();
   static const Value kDefaultBackground = N::DefaultBackground();
   static const Value kDefaultBorder = N::DefaultLineBorder();
+  // A pass that only counts pages draws no cell: a line's height never depends on what its cells
+  // hold. Cells that read the page count or the pages of a key are still drawn, so that the pass
+  // notes the keys they ask for.
+  const bool counting = HGet(RuntimeOptions(context), "lRecuentoPaginasRuntime").IsTrue();
 
   for (const Value& entry : entries.AsArray()) {
     const Value line = HGet(entry, "line");
@@ -529,6 +534,10 @@ Value TTable::RenderSectionLines(const Value& result, std::string_view sectionKe
         const Value& cell = cells.AsArray()[j - 1];
         const Value cellWidth = NumberAt(cell, "nWidth", Value::Int(1));
         const auto cellIndex = static_cast<int64_t>(j - 1);
+        if (counting && !CellReadsPageTotals(cell)) {
+          cellLeft = TableMath::Add(cellLeft, cellWidth);
+          continue;
+        }
         Value cellBackground = CellBackgroundRenderizable(cell, sectionKey, lineIndex, cellIndex, recordIndex, cellLeft,
                                                           cellTop, cellWidth, cellHeight, z, context);
         if (cellBackground.IsHash()) result.Append(std::move(cellBackground));
@@ -633,6 +642,18 @@ Value TTable::WithoutFlowKeys(const Value& render) {
   HashPtr out = Hash::CopyOfShape(flowFilter_.stripped);
   for (size_t k = 0; k < flowFilter_.positions.size(); ++k) out->ValueAt(k) = source.ValueAt(flowFilter_.positions[k]);
   return Value(std::move(out));
+}
+
+bool TTable::CellReadsPageTotals(const Value& cell) {
+  const Value* content = FindHash(cell, "hContent");
+  if (content == nullptr) return false;
+  const Value* stored = FindHash(*content, "hObject");
+  if (stored == nullptr) return false;
+  for (const auto& [key, value] : stored->AsHash()) {
+    const std::string* text = value.StringRef();
+    if (text != nullptr && EngineFunctions::CallsPageTotals(*text)) return true;
+  }
+  return false;
 }
 
 Value TTable::CellContentRenderizable(const Value& cell, std::string_view sectionKey, int64_t lineIndex,

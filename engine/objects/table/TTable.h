@@ -122,6 +122,8 @@ class TTable : public TRectangle, public FuenteDiagnosticos {
   /// Appends the render objects of the line entries ({"index", "line"}) to result (an array),
   /// starting at y millimetres with line layer z; recordIndex is nil for header and footer
   /// lines. Returns the y below the last line.
+  /// True when a formula of the cell's content object reads the page count or the pages of a key.
+  static bool CellReadsPageTotals(const Value& cell);
   Value RenderSectionLines(const Value& result, std::string_view sectionKey, const Value& entries, const Value& y,
                            const Value& z, const Value& frame, const Value& context, const Value& recordIndex);
   /// Appends the edge rectangle and internal rules of fixed separators between yFrom and yTo.
