@@ -13,12 +13,9 @@
 #include "Value.h"
 #include "data/TConectorDatosReg.h"
 #include "formula/TEvaluadorFormulas.h"
-#include "document/TPlantilla.h"
+#include "host/DocumentRun.h"
 #include "objects/TChart.h"
 #include "output/TDocumentoRenderizable.h"
-#include "run/TMotorComposicion.h"
-#include "run/TMotorEjecucion.h"
-#include "run/TMotorPaginacion.h"
 #include "run/TContextoEjecucion.h"
 
 using namespace nv;
@@ -73,7 +70,7 @@ Value Hash2(std::initializer_list<std::pair<const char*, Value>> entries) {
   return h;
 }
 
-std::shared_ptr<TPlantilla> LabelTemplateWithChart() {
+Value LabelTemplateWithChart() {
   Value chart = Hash2({{"cType", Value("TChart")}, {"cId", Value("chart")}, {"nWidth", Value::Int(30)},
                        {"nHeight", Value::Int(20)}, {"cChartKind", Value("bar")}});
   chart.Set("hChartSpec", Hash2({{"cCategoryFormula", Value("L.NOMBRE")}, {"cValueFormula", Value("L.CODIGO * 2")}}));
@@ -82,10 +79,7 @@ std::shared_ptr<TPlantilla> LabelTemplateWithChart() {
   tmpl.Set("hLabelLayout", Hash2({{"nLabelWidth", Value::Int(70)}, {"nLabelHeight", Value::Int(37)},
                                   {"nColumns", Value::Int(3)}, {"nRows", Value::Int(8)}}));
   tmpl.Set("aObjects", Value::FromArray({chart}));
-  auto plantilla = TPlantilla::New();
-  plantilla->SetData(tmpl);
-  plantilla->Create();
-  return plantilla;
+  return tmpl;
 }
 
 void BM_ChartOnEveryLabel(benchmark::State& state) {
@@ -95,32 +89,16 @@ void BM_ChartOnEveryLabel(benchmark::State& state) {
   auto connector = TConectorDatosReg::New();
   connector->Create();
   connector->SendDataLine(Value::FromArray({Line("NOMBRE", "texto"), Line("CODIGO", "numero")}), rows);
-  auto evaluator = TEvaluadorFormulas::New();
-  evaluator->Create();
-  auto plantilla = LabelTemplateWithChart();
+  const Value plantilla = LabelTemplateWithChart();
 
   for (auto _ : state) {
-    auto composicion = TMotorComposicion::New();
-    auto paginacion = TMotorPaginacion::New();
-    composicion->Create();
-    paginacion->Create();
-    auto context = TContextoEjecucion::New(Value(connector), Value(evaluator), Value::NewHash());
-    context->Create();
-    auto engine = TMotorEjecucion::New(Value(plantilla), Value(connector), Value(composicion), Value(paginacion),
-                                       Value(context));
-    engine->Create();
-    Value document = engine->Ejecutar();
-    if (!document.As<TDocumentoRenderizable>()) state.SkipWithError("no document");
+    std::shared_ptr<TDocumentoRenderizable> document = DocumentRun(plantilla).SetConector(connector).Ejecutar().documento;
+    if (!document) state.SkipWithError("no document");
     benchmark::DoNotOptimize(document);
-    engine->End();
-    context->End();
-    paginacion->End();
-    composicion->End();
+    if (document) document->End();
   }
   state.counters["labels_per_s"] =
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
-  plantilla->End();
-  evaluator->End();
   connector->End();
 }
 

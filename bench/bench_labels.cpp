@@ -27,13 +27,8 @@
 
 #include "Accessors.h"
 #include "data/TConectorDatosReg.h"
-#include "run/TContextoEjecucion.h"
+#include "host/DocumentRun.h"
 #include "output/TDocumentoRenderizable.h"
-#include "formula/TEvaluadorFormulas.h"
-#include "run/TMotorComposicion.h"
-#include "run/TMotorEjecucion.h"
-#include "run/TMotorPaginacion.h"
-#include "document/TPlantilla.h"
 #include "Value.h"
 
 using namespace nv;
@@ -103,7 +98,7 @@ Value LabelText(const char* id, double top, const char* formula) {
   return text;
 }
 
-std::shared_ptr<TPlantilla> LabelTemplate() {
+Value LabelTemplate() {
   Value layout = Value::NewHash();
   layout.Set("nLabelWidth", 70);
   layout.Set("nLabelHeight", 37);
@@ -122,45 +117,16 @@ std::shared_ptr<TPlantilla> LabelTemplate() {
   tmpl.Set("aObjects", Value::FromArray({LabelText("txt_nombre", 3, "LINEAS.NOMBRE"),
                                          LabelText("txt_direccion", 13, "LINEAS.DIRECCION"),
                                          LabelText("txt_codigo", 23, "\"CP \" + LTrim(Str(LINEAS.CODIGO))")}));
-  auto plantilla = TPlantilla::New();
-  plantilla->SetData(tmpl);
-  plantilla->Create();
-  return plantilla;
+  return tmpl;
 }
 
-// The collaborators one label run needs besides its records.
+// One label run over the records a connector holds, as every caller runs a document.
 struct LabelRig {
-  std::shared_ptr<TPlantilla> plantilla = LabelTemplate();
-  std::shared_ptr<TEvaluadorFormulas> evaluator = TEvaluadorFormulas::New();
-  std::shared_ptr<TMotorComposicion> composicion = TMotorComposicion::New();
-  std::shared_ptr<TMotorPaginacion> paginacion = TMotorPaginacion::New();
-
-  LabelRig() {
-    evaluator->Create();
-    composicion->Create();
-    paginacion->Create();
-  }
-  ~LabelRig() {
-    paginacion->End();
-    composicion->End();
-    evaluator->End();
-    plantilla->End();
-  }
+  Value plantilla = LabelTemplate();
 
   // Prints one label per record of the connector; returns the rendered document or null.
-  std::shared_ptr<TDocumentoRenderizable> Run(const std::shared_ptr<TConectorDatosReg>& connector) {
-    Value options = Value::NewHash();
-    options.Set("hUserVars", plantilla->GetUserVars());
-    options.Set("hAcumVars", plantilla->GetAcumVars());
-    auto context = TContextoEjecucion::New(Value(connector), Value(evaluator), options);
-    context->Create();
-    auto engine = TMotorEjecucion::New(Value(plantilla), Value(connector), Value(composicion), Value(paginacion),
-                                       Value(context));
-    engine->Create();
-    Value document = engine->Ejecutar();
-    engine->End();
-    context->End();
-    return document.AsShared<TDocumentoRenderizable>();
+  std::shared_ptr<TDocumentoRenderizable> Run(const std::shared_ptr<TConectorDatosReg>& connector) const {
+    return DocumentRun(plantilla).SetConector(connector).Ejecutar().documento;
   }
 };
 

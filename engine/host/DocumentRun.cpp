@@ -68,7 +68,17 @@ DocumentRun::DocumentRun(const Value& plantilla, const Value& opciones, const Li
   conector_->Create();
 }
 
-DocumentRun::~DocumentRun() { conector_->End(); }
+DocumentRun::~DocumentRun() {
+  if (conectorPropio_) conector_->End();
+}
+
+DocumentRun& DocumentRun::SetConector(std::shared_ptr<TConectorDatos> conector) {
+  if (!conector) return *this;
+  if (conectorPropio_) conector_->End();
+  conector_ = std::move(conector);
+  conectorPropio_ = false;
+  return *this;
+}
 
 DocumentRun& DocumentRun::SetDatos(const Value& datos) {
   datos_ = datos.IsHash() ? datos : Value::NewHash();
@@ -98,6 +108,7 @@ bool DocumentRun::UsaTotalesDePagina(const Value& plantilla, const Value& opcion
 }
 
 bool DocumentRun::CargarDatos(TPlantilla& plantilla, Resultado& resultado) {
+  if (!conectorPropio_) return true;
   if (registros_) {
     conector_->TomarRegistros(datos_, registros_);
     return true;

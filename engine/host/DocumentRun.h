@@ -75,6 +75,10 @@ class DocumentRun {
   /// them one at a time). The data keep their variables; their own detail records are not used.
   DocumentRun& SetRegistros(const Value& datos, std::shared_ptr<RecordSequence> registros);
 
+  /// The runtime data in a connector the caller filled (data registered by calls, say). The
+  /// caller keeps it and ends it; the run only reads it.
+  DocumentRun& SetConector(std::shared_ptr<TConectorDatos> conector);
+
   /// Runs the document to completion.
   Resultado Ejecutar();
 
@@ -96,7 +100,8 @@ class DocumentRun {
   Value opciones_;
   Value inicialesDados_;  // a copy of the caller's "hAcumuladoresIniciales" taken when the run starts
   Limites limites_;
-  std::shared_ptr<TConectorDatos> conector_;
+  std::shared_ptr<TConectorDatos> conector_;  // the run's own, or the caller's
+  bool conectorPropio_ = true;
   Value datos_;
   std::string rutaDatos_;
   std::shared_ptr<RecordSequence> registros_;
