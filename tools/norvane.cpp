@@ -11,6 +11,8 @@
 #include "CheckCommand.h"
 #include "CommandLine.h"
 #include "ExportCommand.h"
+#include "HelpCommand.h"
+#include "LabelRunOptions.h"
 #include "RenderOutput.h"
 #include "Json.h"
 #include "Runtime.h"
@@ -154,6 +156,7 @@ int Render(const cli::Invocation& inv) {
   int exitCode = 0;
   bool dataInFile = false;
   if (!ReadRunInputs(inv, data, options, exitCode, &dataInFile)) return exitCode;
+  if (!cli::LabelRunOptions::Apply(inv, *templateHash, options, error)) return UsageError(error);
   if (inv.progress) InstallProgress(options);
   cli::RenderOutput::SetDefaultSpoolLimit(options);
 
@@ -175,6 +178,7 @@ int Render(const cli::Invocation& inv) {
   pages.avisos = run.avisos;
   pages.descartados = run.descartados;
   pages.rendimiento = run.rendimiento;
+  cli::LabelRunOptions::Outline(inv, *templateHash, pages);
   exitCode = cli::RenderOutput::Write(pages, inv);
   documento->End();
   return exitCode;
@@ -210,10 +214,8 @@ int main(int argc, char** argv) {
   std::string error;
   auto inv = cli::ParseArguments(args, error);
   if (!inv) return UsageError(error);
-  if (inv->command == "help") {
-    std::cout << cli::UsageText();
-    return 0;
-  }
+  if (inv->command == "help") return cli::HelpCommand::Run(*inv);
+  if (inv->command == "schema") return cli::HelpCommand::PrintSchema();
   if (inv->command == "version") {
     std::cout << "norvane " << EngineVersion() << "\n";
     return 0;
