@@ -13,6 +13,7 @@
 #include "HelpCommand.h"
 #include "Json.h"
 #include "PageSelection.h"
+#include "run/LabelCopies.h"
 
 namespace nv::cli {
 
@@ -57,8 +58,8 @@ std::string UsageText() {
 
 namespace {
 
-// Far above any sheet's positions or any count of copies, low enough to keep every product exact.
-constexpr int64_t kMaxLabelCount = 1000000;
+// Far above the positions of any sheet; the sheet itself decides which are valid.
+constexpr int64_t kMaxStartPosition = 1000000;
 
 size_t PositionalCount(const std::string& command) {
   if (command == "render" || command == "eval" || command == "check" || command == "export") return 1;
@@ -182,8 +183,9 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
         error = "option " + arg + " needs a value";
         return std::nullopt;
       }
-      int64_t& target = arg == "--start" ? inv.start : inv.copies;
-      if (!ParseCount(arg, args[++i], 1, kMaxLabelCount, target, error)) return std::nullopt;
+      const bool start = arg == "--start";
+      const int64_t most = start ? kMaxStartPosition : LabelCopies::kMaxCopies;
+      if (!ParseCount(arg, args[++i], 1, most, start ? inv.start : inv.copies, error)) return std::nullopt;
     } else if (IsOutputOption(inv.command, arg)) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = "option " + arg + " needs a value";

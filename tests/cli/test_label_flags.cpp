@@ -87,7 +87,7 @@ TEST(LabelFlags, CopiesRepeatEachRecordInSuccessivePositions) {
   EXPECT_EQ(ValueString(HGet(first, "texto")), ValueString(HGet(copy, "texto")));
   // With --start, the copies start at the position.
   EXPECT_EQ(LabelsOf(RenderLabels({"--copies", "2", "--start", "24"}))[1].front(), (std::pair<int64_t, int64_t>{1, 1}));
-  EXPECT_EQ(RenderLabels({"--copies", "0"}).exitCode, 2);
+  for (const std::string bad : {"0", "100001", "two"}) EXPECT_EQ(RenderLabels({"--copies", bad}).exitCode, 2) << bad;
 }
 
 TEST(LabelFlags, ALayoutFieldGivesTheCopiesOfEachRecord) {
