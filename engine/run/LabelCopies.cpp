@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Accessors.h"
 #include "Runtime.h"
@@ -39,7 +40,7 @@ int64_t LabelCopies::Of(const Value& record) const {
 
 int64_t LabelCopies::Total(RecordSequence& records) const {
   const int64_t n = records.Count();
-  if (field_.empty()) return n * run_;
+  if (field_.empty()) return n > INT64_MAX / run_ ? INT64_MAX : n * run_;
   int64_t total = 0;
   for (int64_t i = 0; i < n; ++i) total += Of(records.At(i));
   return total;

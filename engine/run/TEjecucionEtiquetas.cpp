@@ -12,6 +12,7 @@
 #include "run/ContextoEtiquetas.h"
 #include "run/LabelCopies.h"
 #include "run/MotorFaltante.h"
+#include "run/ReceptorAvisos.h"
 #include "run/TFlujoTexto.h"
 #include "run/TMotorComposicion.h"
 #include "run/TMotorPaginacion.h"
@@ -76,7 +77,15 @@ bool TEjecucionEtiquetas::InformarPaginaGenerada(int64_t paginas) const {
 
 int64_t TEjecucionEtiquetas::EtiquetaInicial(int64_t cells) const {
   int64_t first = ValueInt(HGet(Opciones(), "nEtiquetaInicial", Value::Int(1)));
-  return std::max<int64_t>(1, std::min(cells, first));
+  const int64_t used = std::max<int64_t>(1, std::min(cells, first));
+  // A start off the sheet is moved onto it, and the run says so.
+  if (used != first) {
+    if (auto* avisos = contexto_.As<ReceptorAvisos>()) {
+      avisos->AddAviso(Value("Etiqueta inicial " + std::to_string(first) + " fuera de la hoja (1.." +
+                             std::to_string(cells) + "); se empieza en la " + std::to_string(used)));
+    }
+  }
+  return used;
 }
 
 Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, const Value& objetos,

@@ -166,6 +166,10 @@ TEST(Labels, ColumnFlowOffsetsAndFirstCell) {
     l.contexto->opciones.Set("nEtiquetaInicial", Value::Int(first));
     auto doc = l.Run();
     EXPECT_EQ(Where(*doc, "1"), where) << first;
+    // A start off the sheet is moved onto it with a warning.
+    const std::string used = first < 1 ? "1" : "4";
+    EXPECT_EQ(l.contexto->log.front(),
+              "aviso Etiqueta inicial " + std::to_string(first) + " fuera de la hoja (1..4); se empieza en la " + used);
   }
 }
 
