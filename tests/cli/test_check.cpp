@@ -156,6 +156,15 @@ TEST(CliCheck, UsageAndInputErrors) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "norvane: " + Corpus("no_such_template.json") + ": no such file\n");
 
+  // A syntax error names its line and column.
+  const std::string broken = TempWith("{\n  \"aObjects\": [\n    {\"cType\": \"TText\",}\n  ]\n}\n");
+  CliRun syntax = Norvane({"check", broken});
+  EXPECT_EQ(syntax.exitCode, 1);
+  EXPECT_EQ(syntax.err.substr(0, syntax.err.find(" column")),
+            "norvane: " + broken + ": not valid JSON (line 3,")
+      << syntax.err;
+  DeleteFile(broken);
+
   CliRun fromStdin = Norvane({"check", "-", "--json"}, Corpus("typo_keys.json"));
   EXPECT_EQ(fromStdin.exitCode, 1);
   EXPECT_EQ(ValueString(HGet(fromStdin.json, "file")), "standard input");
