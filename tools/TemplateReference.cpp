@@ -270,11 +270,11 @@ std::string LabelsPart() {
 
 std::string LayersAndVariablesPart() {
   return "## Layers\n\n"
-         "`hLayers` is a list of layers `{\"nId\", \"cName\", \"lVisible\", \"cCondition\"}`; an object "
-         "joins one with `nLayerId`. An invisible layer, or one whose condition is false for a record, "
-         "hides its objects.\n\n"
-         "```json\n\"hLayers\": [{\"nId\": 1, \"cName\": \"Copy\", \"lVisible\": true, \"cCondition\": "
-         "\"DATOS.COPIA == 'S'\"}]\n```\n\n"
+         "`hLayers` is a list (or a hash keyed by id) of layers `{\"nId\", \"cName\", \"cCondition\", "
+         "\"lDesignerVisible\", \"cColor\"}`; an object joins one with `nLayerId` (layer 0 always exists). "
+         "A run prints a layer's objects only for the records where its `cCondition` formula is true (blank: "
+         "always); `lDesignerVisible` and `cColor` are for designers and do not change a run.\n\n"
+         "```json\n\"hLayers\": [{\"nId\": 1, \"cName\": \"Copy\", \"cCondition\": \"DATOS.COPIA == 'S'\"}]\n```\n\n"
          "## Variables and formulas\n\n"
          "Every text, colour formula, condition and group expression is a formula of the expression "
          "language (`docs/formulas.md`, `norvane help formulas`): fixed text is a quoted literal "
