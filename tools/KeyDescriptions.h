@@ -10,8 +10,9 @@ namespace nv::cli {
 
 class KeyDescriptions {
  public:
-  /// The description of a key; section names where the key means something else there ("" for
-  /// the layout objects and the document). "" when none is written.
+  /// The description of a key; "" when none is written. where is "table" for the keys inside a
+  /// table's sections, lines and cells (where some names mean something else), "" for the
+  /// document, the label layout and the layout objects.
   static std::string Of(std::string_view key, std::string_view where = "");
   /// The unit of a number key ("mm", "pt", "degrees", "fraction 0..1", ...); "" for none.
   static std::string_view UnitOf(std::string_view key);
