@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "TemplateCheck.h"
 #include "cli_support.h"
 
 using namespace nv;
@@ -260,4 +263,25 @@ TEST(CliCheck, AStartPositionMustBeOnTheSheet) {
   CliRun run = CheckJson(misplaced);
   EXPECT_EQ(Messages(run), Strings{"unknown key \"nEtiquetaInicial\"; it is a run option: give it as --start N to render"});
   DeleteFile(misplaced);
+}
+
+// The seeds and regressions of the run and table fuzz targets are hostile templates: check reads
+// each without failing, whatever it finds.
+TEST(CliCheck, HostileTemplatesAreReadWithoutFailing) {
+  const std::filesystem::path fuzz = std::filesystem::path(NORVANE_EXAMPLES).parent_path() / "fuzz";
+  size_t checked = 0;
+  for (const char* folder : {"corpus/fuzz_table", "corpus/fuzz_run", "regressions/fuzz_table", "regressions/fuzz_run"}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz / folder, error)) {
+      bool ok = false;
+      const Value input = DecodeJson(ReadBinaryFile(entry.path().string()), ok);
+      if (!ok || !input.IsHash()) continue;
+      // A run target's input holds the template and its data; a table target's is the template.
+      const Value tmpl = HGet(input, "template").IsHash() ? HGet(input, "template") : input;
+      const Value data = HGet(input, "data").IsHash() ? HGet(input, "data") : Value::NewHash();
+      EXPECT_NO_THROW(cli::TemplateCheck::Run(tmpl, data, 3)) << entry.path();
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 10u);
 }
