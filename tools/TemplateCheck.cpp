@@ -14,7 +14,6 @@
 #include "document/TPlantilla.h"
 #include "formula/TEvaluadorFormulas.h"
 #include "objects/ObjectFactory.h"
-#include "run/LabelCopies.h"
 #include "run/TContextoEjecucion.h"
 
 namespace nv::cli {
@@ -81,10 +80,16 @@ std::vector<TemplateKey> AsKeys(const std::vector<std::string>& names) {
   return out;
 }
 
-// Run options a template author may put in the template by mistake, with the flag that gives them.
+// Run options a template author may put in the template by mistake (a start position, a number
+// of copies, under any likely name), with the flag that gives them.
 const char* RunOptionFlag(std::string_view key) {
-  if (EqualsIgnoreCase(key, "nEtiquetaInicial")) return "--start N";
-  if (EqualsIgnoreCase(key, LabelCopies::kRunOption)) return "--copies N";
+  const std::string lower = Lower(std::string(key));
+  const bool start = lower.find("start") != std::string::npos || lower.find("inicial") != std::string::npos ||
+                     lower.find("firstlabel") != std::string::npos;
+  if (start) return "--start N";
+  if (lower.find("copies") != std::string::npos || lower.find("copias") != std::string::npos) {
+    return "--copies N (hLabelLayout.cCopiesField names a field with each record's count)";
+  }
   return nullptr;
 }
 

@@ -259,9 +259,14 @@ TEST(CliCheck, AStartPositionMustBeOnTheSheet) {
   EXPECT_EQ(Messages(past)[0], "start position 25 is outside the sheet's 24 label positions (1..24)");
   EXPECT_EQ(Norvane({"check", Example("labels/template.json"), "--start", "0"}).exitCode, 2);
   // A start position written into the layout is a run option, and check says which flag gives it.
-  const std::string misplaced = TempWith(R"({"cDocumentKind": "label", "hLabelLayout": {"nEtiquetaInicial": 3}})");
+  const std::string misplaced =
+      TempWith(R"({"cDocumentKind": "label", "hLabelLayout": {"nEtiquetaInicial": 3, "nStartLabel": 2, "nCopies": 2}})");
   CliRun run = CheckJson(misplaced);
-  EXPECT_EQ(Messages(run), Strings{"unknown key \"nEtiquetaInicial\"; it is a run option: give it as --start N to render"});
+  EXPECT_EQ(Messages(run),
+            (Strings{"unknown key \"nEtiquetaInicial\"; it is a run option: give it as --start N to render",
+                     "unknown key \"nStartLabel\"; it is a run option: give it as --start N to render",
+                     "unknown key \"nCopies\"; it is a run option: give it as --copies N (hLabelLayout.cCopiesField "
+                     "names a field with each record's count) to render"}));
   DeleteFile(misplaced);
 }
 
