@@ -249,7 +249,7 @@ TEST(CliCheck, CellFormulasAreCheckedAgainstTheDataAndTheDetailFields) {
 TEST(CliCheck, AStartPositionMustBeOnTheSheet) {
   // The example sheet holds 3 x 8 labels.
   EXPECT_EQ(CheckJson(Example("labels/template.json")).exitCode, 0);
-  for (const std::string start : {"1", "24"}) {
+  for (const char* start : {"1", "24"}) {
     CliRun run = Norvane({"check", Example("labels/template.json"), "--start", start, "--json"});
     EXPECT_EQ(run.exitCode, 0) << start << run.out;
   }

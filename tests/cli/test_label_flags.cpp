@@ -63,7 +63,7 @@ TEST(LabelFlags, StartPlacesTheFirstLabelAndCountsTheSheets) {
   EXPECT_EQ(past.exitCode, 2);
   EXPECT_EQ(past.err.substr(0, past.err.find('\n')), "norvane: --start 25: the label sheet has 24 positions (1-24)");
   EXPECT_TRUE(past.out.empty());
-  for (const std::string bad : {"0", "-1", "x", "2.5"}) EXPECT_EQ(RenderLabels({"--start", bad}).exitCode, 2) << bad;
+  for (const char* bad : {"0", "-1", "x", "2.5"}) EXPECT_EQ(RenderLabels({"--start", bad}).exitCode, 2) << bad;
   CliRun report = Norvane({"render", Example("report/template.json"), "--start", "2"});
   EXPECT_EQ(report.exitCode, 2);
   EXPECT_NE(report.err.find("--start: the template is not a label sheet"), std::string::npos) << report.err;
@@ -87,7 +87,7 @@ TEST(LabelFlags, CopiesRepeatEachRecordInSuccessivePositions) {
   EXPECT_EQ(ValueString(HGet(first, "texto")), ValueString(HGet(copy, "texto")));
   // With --start, the copies start at the position.
   EXPECT_EQ(LabelsOf(RenderLabels({"--copies", "2", "--start", "24"}))[1].front(), (std::pair<int64_t, int64_t>{1, 1}));
-  for (const std::string bad : {"0", "100001", "two"}) EXPECT_EQ(RenderLabels({"--copies", bad}).exitCode, 2) << bad;
+  for (const char* bad : {"0", "100001", "two"}) EXPECT_EQ(RenderLabels({"--copies", bad}).exitCode, 2) << bad;
 }
 
 TEST(LabelFlags, ALayoutFieldGivesTheCopiesOfEachRecord) {
