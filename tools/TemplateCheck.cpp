@@ -272,7 +272,8 @@ void TemplateCheck::CheckAllowed(const CheckProblem& where, const TemplateKey& k
   if (key.allowedExact && key.name == "cType") {
     // A cell content of another type is dropped: the cell stays empty.
     std::string message = "unknown cell content type " + Quoted(value.AsString()) + "; a run leaves the cell empty";
-    if (const TemplateKey* nearest = NearestKey(AsKeys(key.allowed), value.AsString())) {
+    const std::vector<TemplateKey> types = AsKeys(key.allowed);
+    if (const TemplateKey* nearest = NearestKey(types, value.AsString())) {
       message += "; nearest known type " + Quoted(nearest->name);
     }
     Add(where, "unknown-type", member, std::move(message));

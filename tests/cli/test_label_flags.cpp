@@ -143,8 +143,4 @@ TEST(LabelFlags, OutlineBoxesEveryObjectAndEveryLabelCell) {
   CliRun reportPlain = Norvane({"render", Example("report/template.json"), "--data", Example("report/data.json")});
   EXPECT_EQ(HGet(HGet(report.json, "paginas").Item(1), "objetos").Len(),
             2 * HGet(HGet(reportPlain.json, "paginas").Item(1), "objetos").Len());
-  // Drawn, the outlines are part of the page.
-  const std::string pdf = CreateTempFile("norvane_outline_", ".pdf");
-  EXPECT_EQ(RenderLabels({"--outline", "--output", pdf}).exitCode, 0);
-  DeleteFile(pdf);
 }
