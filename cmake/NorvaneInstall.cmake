@@ -166,5 +166,6 @@ install(FILES ${PROJECT_BINARY_DIR}/norvane.pc DESTINATION ${CMAKE_INSTALL_LIBDI
 # The program's manual page.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/norvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The template schema, for editors.
-install(FILES ${NORVANE_TEMPLATE_SCHEMA} DESTINATION ${CMAKE_INSTALL_DATADIR}/norvane)
+# The template schema, for editors, and the template and formula references.
+install(FILES ${NORVANE_TEMPLATE_SCHEMA} ${NORVANE_TEMPLATE_REFERENCE} ${PROJECT_SOURCE_DIR}/docs/formulas.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/norvane)

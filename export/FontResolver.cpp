@@ -136,25 +136,23 @@ std::string_view FontResolver::GenericFor(int64_t pitchAndFamily) {
   return "sans-serif";
 }
 
-bool FontResolver::Installed(const std::string& family) const {
+std::string FontResolver::MatchedFamily(const std::string& family) const {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcConfigSubstitute(config_, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config_, pattern, &result);
-  bool installed = false;
+  std::string matched;
   if (match != nullptr) {
     FcChar8* found = nullptr;
     if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch && found != nullptr) {
-      std::string matched = Lower(reinterpret_cast<const char*>(found));
-      std::string wanted = Lower(family);
-      installed = matched == wanted || (!AliasOf(wanted).empty() && matched == Lower(AliasOf(wanted)));
+      matched = Lower(reinterpret_cast<const char*>(found));
     }
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
-  return installed;
+  return matched;
 }
 
 double FontResolver::AscentRatio(const std::string& family) const {
@@ -181,10 +179,15 @@ const FontResolver::Resolved& FontResolver::Resolve(std::string_view family, int
   std::string lower = Lower(wanted);
   bool generic = lower.empty();
   for (std::string_view name : kGenericNames) generic = generic || lower == name;
+  const std::string_view alias = AliasOf(lower);
   if (generic) {
     resolved.family = lower.empty() ? "sans-serif" : wanted;
-  } else if (Installed(wanted)) {
+  } else if (MatchedFamily(wanted) == lower) {
     resolved.family = wanted;
+  } else if (!alias.empty() && MatchedFamily(std::string(alias)) == Lower(alias)) {
+    // A family with a metric-compatible stand-in is drawn by the stand-in, named: the system's
+    // own aliases may prefer another family for it, of other metrics.
+    resolved.family = std::string(alias);
   } else {
     resolved.family = std::string(GenericFor(pitchAndFamily));
     resolved.substituted = true;

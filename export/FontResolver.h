@@ -47,8 +47,8 @@ class FontResolver {
   static std::string_view GenericFor(int64_t pitchAndFamily);
 
  private:
-  /// True when fontconfig matches family to itself or to its metric alias.
-  bool Installed(const std::string& family) const;
+  /// The family fontconfig matches family to, lower-cased; "" for none.
+  std::string MatchedFamily(const std::string& family) const;
   double AscentRatio(const std::string& family) const;
 
   FcConfig* config_ = nullptr;       // shared, never released

@@ -271,6 +271,23 @@ void WriteValue(Writer& writer, const Value& v) {
   }
 }
 
+// "line L, column C" of a byte offset, both from 1; columns count characters, not bytes.
+std::string PlaceOf(std::string_view text, size_t offset) {
+  size_t line = 1;
+  size_t column = 1;
+  const size_t end = std::min(offset, text.size());
+  for (size_t i = 0; i < end; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      ++line;
+      column = 1;
+    } else if ((byte & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
 
 Value DecodeJson(std::string_view text, bool& ok, std::string* error) {
@@ -280,7 +297,7 @@ Value DecodeJson(std::string_view text, bool& ok, std::string* error) {
   // below from taking it for the end of the text.
   if (text.find('\0') != std::string_view::npos) {
     ok = false;
-    if (error) *error = "offset " + std::to_string(text.find('\0')) + ": NUL byte in the text";
+    if (error) *error = PlaceOf(text, text.find('\0')) + ": NUL byte in the text";
     return Value();
   }
   // Parsing a private copy in place decodes strings where they lie instead of through the
@@ -295,7 +312,7 @@ Value DecodeJson(std::string_view text, bool& ok, std::string* error) {
   ok = !result.IsError();
   if (!ok) {
     if (error) {
-      *error = "offset " + std::to_string(result.Offset()) + ": " + rapidjson::GetParseError_En(result.Code());
+      *error = PlaceOf(text, result.Offset()) + ": " + rapidjson::GetParseError_En(result.Code());
     }
     return Value();
   }

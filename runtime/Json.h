@@ -15,7 +15,7 @@ namespace nv {
 /// failure, nesting deeper than 1000, or a value that is not an object gives an empty hash.
 Value DecodeJsonObject(std::string_view text);
 /// Decodes any JSON value; sets ok to false (and returns nil) when the text does not decode, with
-/// the parser's byte offset and message in error.
+/// the line and column (from 1) where it stops and the parser's message in error.
 Value DecodeJson(std::string_view text, bool& ok, std::string* error = nullptr);
 /// Reads a JSON file into a hash; an empty path, a missing or empty file, invalid text or a value
 /// that is not an object give an empty hash.

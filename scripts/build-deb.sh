@@ -64,7 +64,7 @@ expect() {  # expect PACKAGE PATH...: the files that package must install
 }
 
 expect norvane usr/bin/norvane usr/share/man/man1/norvane.1.gz usr/share/norvane/template.schema.json \
-  usr/share/doc/norvane/copyright
+  usr/share/norvane/templates.md usr/share/norvane/formulas.md usr/share/doc/norvane/copyright
 "$root/usr/bin/norvane" --version
 expect libnorvane-dev usr/include/norvane/Value.h usr/include/norvane/run/TMotorEjecucion.h \
   usr/include/norvane/document/TPlantilla.h "usr/lib/$arch/libnorvane_runtime.a" \

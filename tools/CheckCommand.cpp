@@ -24,7 +24,7 @@ int RunCheck(const Invocation& inv) {
     data = *read;
   }
   const std::string name = inv.positional[0] == "-" ? "standard input" : inv.positional[0];
-  const std::vector<CheckProblem> problems = TemplateCheck::Run(*tmpl, data);
+  const std::vector<CheckProblem> problems = TemplateCheck::Run(*tmpl, data, inv.start);
   if (inv.json) {
     std::cout << EncodeJson(TemplateCheck::AsJson(name, problems)) << "\n";
   } else {

@@ -10,9 +10,11 @@
 #include <iterator>
 #include <sstream>
 
+#include "HelpCommand.h"
 #include "Json.h"
 #include "JsonFile.h"
 #include "PageSelection.h"
+#include "run/LabelCopies.h"
 
 namespace nv::cli {
 
@@ -20,11 +22,14 @@ std::string UsageText() {
   return "usage: norvane render TEMPLATE.json [--data DATA.json] [--options OPTIONS.json]\n"
          "                      [--format json|pdf|svg|png] [--output FILE] [--pages 1,3-5] [--dpi N]\n"
          "                      [--fonts DIR]... [--report FILE] [--strict] [--progress]\n"
+         "                      [--start N] [--copies N] [--outline]\n"
          "       norvane export RENDERED.json --format pdf|svg|png [--output FILE] [--pages 1,3-5]\n"
          "                      [--dpi N] [--fonts DIR]... [--report FILE] [--strict] [--progress]\n"
          "       norvane eval FORMULA [--data DATA.json] [--options OPTIONS.json]\n"
          "       norvane barcode TYPE CONTENT\n"
-         "       norvane check TEMPLATE.json [--data DATA.json] [--json]\n"
+         "       norvane check TEMPLATE.json [--data DATA.json] [--start N] [--json]\n"
+         "       norvane schema\n"
+         "       norvane help [templates|formulas]\n"
          "       norvane --help | --version\n"
          "\n"
          "render   executes a template against runtime data and writes the rendered document as JSON\n"
@@ -37,16 +42,25 @@ std::string UsageText() {
          "         unknown object types and keys, formulas that cannot be analysed, variables\n"
          "         neither the data (with --data) nor the template defines, label layouts that\n"
          "         cannot hold one label, objects outside the paper; --json prints them as JSON;\n"
-         "         exit code 1 when it finds any\n"
+         "         exit code 1 when it finds any; --start N also checks a label start position\n"
+         "schema   prints the JSON Schema of the template format\n"
+         "help     prints this text, the template reference (templates) or the formula\n"
+         "         reference (formulas)\n"
          "\n"
          "A file argument may be - for standard input (one at most); --output - is standard output.\n"
          "SVG and PNG write a file per page: %d or %04d in the name takes the page number, else -0001\n"
          "goes before the extension. --dpi is the PNG resolution (default 300) or the printer grid\n"
          "barcodes snap to in PDF and SVG. --report writes warnings, discards, timing and export\n"
-         "warnings as JSON; --strict exits 3 when content was lost. SOURCE_DATE_EPOCH sets the PDF date.\n";
+         "warnings as JSON; --strict exits 3 when content was lost. SOURCE_DATE_EPOCH sets the PDF date.\n"
+         "Label runs: --start N begins at label position N of the first sheet; --copies N prints each\n"
+         "record N times (a label layout's cCopiesField may give the count per record); --outline draws\n"
+         "every object's box and label cell as thin lines.\n";
 }
 
 namespace {
+
+// Far above the positions of any sheet; the sheet itself decides which are valid.
+constexpr int64_t kMaxStartPosition = 1000000;
 
 size_t PositionalCount(const std::string& command) {
   if (command == "render" || command == "eval" || command == "check" || command == "export") return 1;
@@ -91,6 +105,27 @@ bool StoreOutputOption(Invocation& inv, const std::string& option, const std::st
   return true;
 }
 
+// A whole number from low to high for a label option; false with the reason in error.
+bool ParseCount(const std::string& option, const std::string& value, int64_t low, int64_t high, int64_t& out,
+                std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  const long long number = std::strtoll(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || errno != 0 || number < low || number > high) {
+    error = option + ": '" + value + "' is not a whole number from " + std::to_string(low) + " to " +
+            std::to_string(high);
+    return false;
+  }
+  out = number;
+  return true;
+}
+
+// The label options: --start for render and check, --copies for render.
+bool IsLabelOption(const std::string& command, const std::string& option) {
+  if (option == "--start") return command == "render" || command == "check";
+  return option == "--copies" && command == "render";
+}
+
 // Options that take a value, and which commands accept them.
 bool TakesOption(const std::string& command, const std::string& option) {
   if (command == "render") return option == "--data" || option == "--options" || option == "--output";
@@ -110,6 +145,19 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
   const std::string& first = args[0];
   if (first == "--help" || first == "-h" || first == "help") {
     inv.command = "help";
+    if (args.size() > 2 || (args.size() == 2 && (first != "help" || !HelpCommand::IsTopic(args[1])))) {
+      error = "help takes one of: templates, formulas";
+      return std::nullopt;
+    }
+    if (args.size() == 2) inv.positional.push_back(args[1]);
+    return inv;
+  }
+  if (first == "schema") {
+    if (args.size() > 1) {
+      error = "schema takes no argument";
+      return std::nullopt;
+    }
+    inv.command = "schema";
     return inv;
   }
   if (first == "--version") {
@@ -129,6 +177,16 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
       inv.json = true;
     } else if (arg == "--strict" && (inv.command == "render" || inv.command == "export")) {
       inv.strict = true;
+    } else if (arg == "--outline" && inv.command == "render") {
+      inv.outline = true;
+    } else if (IsLabelOption(inv.command, arg)) {
+      if (i + 1 >= args.size()) {
+        error = "option " + arg + " needs a value";
+        return std::nullopt;
+      }
+      const bool start = arg == "--start";
+      const int64_t most = start ? kMaxStartPosition : LabelCopies::kMaxCopies;
+      if (!ParseCount(arg, args[++i], 1, most, start ? inv.start : inv.copies, error)) return std::nullopt;
     } else if (IsOutputOption(inv.command, arg)) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = "option " + arg + " needs a value";

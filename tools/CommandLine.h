@@ -2,6 +2,7 @@
 // Argument parsing and input checks of the norvane program, kept apart from main so that they can
 // be tested without running a process.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +13,8 @@ namespace nv::cli {
 
 /// A parsed command line: the subcommand, its positional arguments and its options.
 struct Invocation {
-  std::string command;                  // "render", "export", "eval", "barcode", "check", "help", "version"
-  std::vector<std::string> positional;  // TEMPLATE, FORMULA or TYPE CONTENT
+  std::string command;                  // "render", "export", "eval", "barcode", "check", "schema", "help", "version"
+  std::vector<std::string> positional;  // TEMPLATE, FORMULA, TYPE CONTENT or the help topic
   std::string dataPath;
   std::string optionsPath;
   std::string outputPath;
@@ -26,6 +27,11 @@ struct Invocation {
   std::vector<std::string> fontDirs;  // --fonts, repeatable
   std::string reportPath;
   bool strict = false;
+  // Label runs: the first label position (1-based, 0 = not given), outlines for designing, and
+  // the copies of each record (0 = not given).
+  int64_t start = 0;
+  bool outline = false;
+  int64_t copies = 0;
 };
 
 /// Parses argv; on a wrong or missing argument returns nullopt and puts the reason in error.
@@ -36,7 +42,7 @@ std::string UsageText();
 
 /// Reads a JSON input file ("-" is standard input) that must hold a JSON object. On failure returns
 /// nullopt and puts one line naming the file and the reason in error: missing, unreadable, not valid
-/// JSON (with the parser's offset) or not a JSON object.
+/// JSON (with the line and column) or not a JSON object.
 std::optional<Value> ReadJsonInput(const std::string& path, std::string& error);
 
 }  // namespace nv::cli

@@ -7,8 +7,10 @@
 #include "FormulaCheck.h"
 #include "Json.h"
 #include "Runtime.h"
+#include "barcode/TBarcodeUtil.h"
 #include "data/TConectorDatos.h"
 #include "document/TDocument.h"
+#include "document/TLabelLayout.h"
 #include "document/TPlantilla.h"
 #include "formula/TEvaluadorFormulas.h"
 #include "objects/ObjectFactory.h"
@@ -42,6 +44,65 @@ bool IsOlderFormat(const Value& tmpl) {
   return !HGet(tmpl, "aObjects").IsArray() && (HHas(tmpl, "objetos") || HHas(tmpl, "pagina"));
 }
 
+std::string_view KindName(KeyType type) {
+  switch (type) {
+    case KeyType::String: return "a text";
+    case KeyType::Number: return "a number";
+    case KeyType::Boolean: return "true or false";
+    case KeyType::Object: return "a JSON object";
+    case KeyType::Array: return "a JSON array";
+    case KeyType::Any: break;
+  }
+  return "any value";
+}
+
+bool HasKind(KeyType type, const Value& value) {
+  switch (type) {
+    case KeyType::String: return value.IsString();
+    case KeyType::Number: return value.IsNumber();
+    case KeyType::Boolean: return value.IsLogical();
+    case KeyType::Object: return value.IsHash();
+    case KeyType::Array: return value.IsArray();
+    case KeyType::Any: break;
+  }
+  return true;
+}
+
+std::string QuotedList(const std::vector<std::string>& values) {
+  std::string out;
+  for (const std::string& value : values) out += (out.empty() ? "" : ", ") + Quoted(value);
+  return out;
+}
+
+std::vector<TemplateKey> AsKeys(const std::vector<std::string>& names) {
+  std::vector<TemplateKey> out;
+  for (const std::string& name : names) out.push_back({name});
+  return out;
+}
+
+// Run options a template author may put in the template by mistake (a start position, a number
+// of copies, under any likely name), with the flag that gives them.
+const char* RunOptionFlag(std::string_view key) {
+  const std::string lower = Lower(std::string(key));
+  const bool start = lower.find("start") != std::string::npos || lower.find("inicial") != std::string::npos ||
+                     lower.find("firstlabel") != std::string::npos;
+  if (start) return "--start N";
+  if (lower.find("copies") != std::string::npos || lower.find("copias") != std::string::npos) {
+    return "--copies N (hLabelLayout.cCopiesField names a field with each record's count)";
+  }
+  return nullptr;
+}
+
+bool IsAllowed(const TemplateKey& key, const std::string& text) {
+  // The barcode object reads its type with punctuation and letter case aside.
+  if (key.name == "cBarcodeType") return !TBarcodeUtil::CanonicalType(text).empty();
+  const std::string loose = Lower(AllTrim(text));
+  for (const std::string& allowed : key.allowed) {
+    if (key.allowedExact ? allowed == text : Lower(allowed) == loose) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TemplateCheck::TemplateCheck(const Value& tmpl) : template_(tmpl), document_(tmpl) {
@@ -55,16 +116,18 @@ TemplateCheck::TemplateCheck(const Value& tmpl) : template_(tmpl), document_(tmp
     if (IsOlderFormat(tmpl)) document_ = doc->Save();
     labels_ = doc->cDocumentKind == "label";
     labelLayout_ = doc->hLabelLayout;
+    labelSlots_ = TLabelLayout(labelLayout_).CeldasPorHoja();
     paperWidth_ = ValueDouble(doc->nPaperWidth);
     paperHeight_ = doc->cPaperHeightMode == "content" ? 0.0 : ValueDouble(doc->nPaperHeight);
   }
   plantilla->End();
 }
 
-std::vector<CheckProblem> TemplateCheck::Run(const Value& tmpl, const Value& data) {
+std::vector<CheckProblem> TemplateCheck::Run(const Value& tmpl, const Value& data, int64_t startLabel) {
   TemplateCheck check(tmpl);
   check.CheckDocumentKeys();
   check.CheckLabelLayout();
+  check.CheckLabelStart(startLabel);
   check.CheckDocumentFormulas();
   const Value objects = HGet(check.document_, "aObjects");
   if (objects.IsArray()) {
@@ -82,6 +145,11 @@ void TemplateCheck::Add(const CheckProblem& where, std::string code, std::string
   problem.member = std::move(member);
   problem.message = std::move(message);
   problem.position = position;
+  problem.path = problem.member;
+  if (problem.index > 0) {
+    problem.path = objectsKey_ + "[" + std::to_string(problem.index - 1) + "]" +
+                   (problem.member.empty() ? "" : "." + problem.member);
+  }
   problems_.push_back(std::move(problem));
 }
 
@@ -100,6 +168,7 @@ void TemplateCheck::UnknownKeys(const CheckProblem& where, const Value& hash, co
 void TemplateCheck::CheckDocumentKeys() {
   const CheckProblem document;
   if (IsOlderFormat(template_)) {
+    objectsKey_ = "objetos";
     UnknownKeys(document, template_, OlderDocumentKeys(), "");
     UnknownKeys(document, HGet(template_, "pagina"), OlderPageKeys(), "pagina.");
     const Value objects = HGet(template_, "objetos");
@@ -113,8 +182,7 @@ void TemplateCheck::CheckDocumentKeys() {
     }
     return;
   }
-  UnknownKeys(document, template_, DocumentKeys(), "");
-  UnknownKeys(document, HGet(template_, "hLabelLayout"), LabelLayoutKeys(), "hLabelLayout.");
+  CheckHash(document, template_, DocumentKeys(), "");
 }
 
 // The first label sits at the print offset plus the margins; the paper must hold it whole.
@@ -151,15 +219,125 @@ void TemplateCheck::CheckObject(int64_t index, const Value& object) {
     Add(where, "unknown-type", "cType", std::move(message));
     return;
   }
-  UnknownKeys(where, object, type->keys, "");
-  CheckFormulas(where, object, *type);
+  CheckHash(where, object, type->keys, "");
   CheckGeometry(where, object);
 }
 
-void TemplateCheck::CheckFormulas(const CheckProblem& where, const Value& object, const ObjectType& type) {
-  for (const auto& entry : object.AsHash()) {
-    const TemplateKey* key = FindKey(type.keys, entry.first);
-    if (key != nullptr && key->formula) CheckFormula(where, std::string(entry.first), entry.second);
+void TemplateCheck::CheckHash(const CheckProblem& where, const Value& hash, const std::vector<TemplateKey>& known,
+                              const std::string& prefix) {
+  if (!hash.IsHash()) return;
+  for (const auto& entry : hash.AsHash()) {
+    const std::string member = prefix + std::string(entry.first);
+    if (const TemplateKey* key = FindKey(known, entry.first)) {
+      CheckValue(where, *key, entry.second, hash, member);
+      continue;
+    }
+    std::string message = "unknown key " + Quoted(entry.first);
+    if (const char* flag = RunOptionFlag(entry.first)) {
+      message += "; it is a run option: give it as " + std::string(flag) + " to render";
+    } else if (const TemplateKey* nearest = NearestKey(known, entry.first)) {
+      message += "; nearest known key " + Quoted(nearest->name);
+    }
+    Add(where, "unknown-key", member, std::move(message));
+  }
+}
+
+void TemplateCheck::CheckValue(const CheckProblem& where, const TemplateKey& key, const Value& value, const Value& owner,
+                               const std::string& member) {
+  if (value.IsNil() || !CheckKind(where, key, value, member)) return;
+  if (key.formula) CheckFormula(where, member, value);
+  if (key.formulaList) {
+    int64_t position = 0;
+    for (const Value& item : value.AsArray()) CheckFormula(where, member + "[" + std::to_string(position++) + "]", item);
+  }
+  if (key.name == "aResetAcumuladores") CheckAccumulatorNames(where, value, member);
+  if (key.cellObject) CheckCellObject(where, value, owner, member);
+  CheckAllowed(where, key, value, member);
+  CheckRange(where, key, value, member);
+  CheckNested(where, key, value, member);
+}
+
+bool TemplateCheck::CheckKind(const CheckProblem& where, const TemplateKey& key, const Value& value,
+                              const std::string& member) {
+  if (HasKind(key.type, value)) return true;
+  std::string shown = EncodeJson(value);
+  if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+  Add(where, "wrong-type", member, Quoted(key.name) + " takes " + std::string(KindName(key.type)) + ", not " + shown);
+  return false;
+}
+
+void TemplateCheck::CheckAllowed(const CheckProblem& where, const TemplateKey& key, const Value& value,
+                                 const std::string& member) {
+  if (key.allowed.empty() || !value.IsString() || IsAllowed(key, value.AsString())) return;
+  if (key.allowedExact && key.name == "cType") {
+    // A cell content of another type is dropped: the cell stays empty.
+    std::string message = "unknown cell content type " + Quoted(value.AsString()) + "; a run leaves the cell empty";
+    const std::vector<TemplateKey> types = AsKeys(key.allowed);
+    if (const TemplateKey* nearest = NearestKey(types, value.AsString())) {
+      message += "; nearest known type " + Quoted(nearest->name);
+    }
+    Add(where, "unknown-type", member, std::move(message));
+    return;
+  }
+  if (key.name == "cBarcodeType") {
+    Add(where, "bad-value", member,
+        "unknown barcode type " + Quoted(value.AsString()) + "; the engine makes " + QuotedList(key.allowed));
+    return;
+  }
+  Add(where, "bad-value", member, Quoted(value.AsString()) + " is not one of " + QuotedList(key.allowed));
+}
+
+void TemplateCheck::CheckRange(const CheckProblem& where, const TemplateKey& key, const Value& value,
+                               const std::string& member) {
+  if (!value.IsNumber()) return;
+  const double number = ValueDouble(value);
+  const bool low = key.minimum == key.minimum && number < key.minimum;
+  const bool high = key.maximum == key.maximum && number > key.maximum;
+  if (!low && !high) return;
+  std::string range = key.maximum == key.maximum ? Mm(key.minimum) + ".." + Mm(key.maximum) : "at least " + Mm(key.minimum);
+  Add(where, "out-of-range", member,
+      Mm(number) + " is outside " + range + "; a run uses " + Mm(low ? key.minimum : key.maximum));
+}
+
+void TemplateCheck::CheckNested(const CheckProblem& where, const TemplateKey& key, const Value& value,
+                                const std::string& member) {
+  if (key.nested == nullptr) return;
+  if (value.IsHash()) {
+    CheckHash(where, value, *key.nested, member + ".");
+    return;
+  }
+  if (!value.IsArray()) return;
+  int64_t position = 0;
+  for (const Value& item : value.AsArray()) {
+    const std::string at = member + "[" + std::to_string(position++) + "]";
+    if (item.IsHash()) {
+      CheckHash(where, item, *key.nested, at + ".");
+    } else {
+      Add(where, "wrong-type", at, "not a JSON object; a run skips it");
+    }
+  }
+}
+
+// The object of a cell is loaded by the type its content names, so it reads that type's keys.
+void TemplateCheck::CheckCellObject(const CheckProblem& where, const Value& object, const Value& content,
+                                    const std::string& member) {
+  const ObjectType* type = FindObjectType(ValueString(HGet(content, "cType")));
+  if (type != nullptr) CheckHash(where, object, type->keys, member + ".");
+}
+
+void TemplateCheck::CheckAccumulatorNames(const CheckProblem& where, const Value& names, const std::string& member) {
+  const Value accumulators = HGet(document_, "hAcumVars");
+  int64_t position = 0;
+  for (const Value& name : names.AsArray()) {
+    const std::string at = member + "[" + std::to_string(position++) + "]";
+    bool defined = false;
+    if (accumulators.IsHash()) {
+      for (const auto& entry : accumulators.AsHash()) defined = defined || EqualsIgnoreCase(entry.first, ValueString(name));
+    }
+    if (!defined) {
+      Add(where, "unknown-accumulator", at,
+          "accumulator " + Quoted(ValueString(name)) + " is not defined by the template (hAcumVars)");
+    }
   }
 }
 
@@ -189,10 +367,20 @@ void TemplateCheck::CheckDocumentFormulas() {
   };
   if (layers.IsArray()) {
     int64_t position = 0;
-    for (const Value& value : layers.AsArray()) layer(std::to_string(position++), value);
+    for (const Value& value : layers.AsArray()) {
+      CheckFormula(document, "hLayers[" + std::to_string(position++) + "].cCondition", HGet(value, "cCondition"));
+    }
   } else if (layers.IsHash()) {
     for (const auto& entry : layers.AsHash()) layer(std::string(entry.first), entry.second);
   }
+}
+
+// A run starts at most at the last position of the sheet.
+void TemplateCheck::CheckLabelStart(int64_t startLabel) {
+  if (startLabel == 0 || !labels_ || (startLabel >= 1 && startLabel <= labelSlots_)) return;
+  Add(CheckProblem{}, "label-start", "hLabelLayout",
+      "start position " + std::to_string(startLabel) + " is outside the sheet's " + std::to_string(labelSlots_) +
+          " label positions (1.." + std::to_string(labelSlots_) + ")");
 }
 
 // Rotation aside, an object must lie within the paper, or within the label on a label sheet.
@@ -284,6 +472,7 @@ Value TemplateCheck::AsJson(std::string_view file, const std::vector<CheckProble
     item.Set("object", p.object);
     item.Set("type", p.type);
     item.Set("member", p.member);
+    item.Set("path", p.path);
     item.Set("position", Value::Int(p.position));
     item.Set("message", p.message);
     list.Append(std::move(item));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <span>
 
 #include "Object.h"
@@ -53,10 +54,55 @@ bool IsFormulaKey(std::string_view type, std::string_view key) {
   return false;
 }
 
+// Keys a designer or an importer keeps in a template for itself: read back, never written by hand.
+bool IsInternalKey(std::string_view key) {
+  return key.find("Vb12") != std::string_view::npos || key == "lSelected" || key == "lLocked" ||
+         key == "hImportMetadata" || key == "tModifiedAt" || key == "cFileName";
+}
+
+// The closed sets and clamped ranges of the object keys, as their loaders and the painters read
+// them. A value outside a closed set falls back to the first value.
+void ApplyValueRules(TemplateKey& key, std::string_view type) {
+  static const std::map<std::string_view, std::vector<std::string>> sets = {
+      {"cTextAlign", {"left", "center", "right", "justify"}},
+      {"cTextVerticalAlign", {"top", "center", "middle", "bottom"}},
+      {"cTextFitMode", {"truncate", "wrap", "shrink", "condense"}},
+      {"cFillStyle", {"solid", "none", "transparent"}},
+      {"cLineStyle", {"solid", "dash", "dashed", "dot", "dotted", "dashdot"}},
+      {"cFit", {"contain", "cover", "fill", "stretch"}},
+      {"cOverflow", {"hidden", "visible"}},
+      {"cChartKind", {"chart", "crosstab"}},
+      {"cHeightMode", {"fixed", "content"}},
+      {"cOrientation", {"horizontal", "vertical"}},
+      {"cBarcodeType", {"EAN13", "EAN8", "CODE128", "GS1-128", "EAN128", "QR", "QRCODE", "DATAMATRIX"}},
+  };
+  if (auto set = sets.find(key.name); set != sets.end()) key.allowed = set->second;
+  // The text reads its vertical alignment under the older name too; the rich text its own words.
+  if (key.name == "cVerticalAlign") {
+    key.allowed = type == "richText" ? std::vector<std::string>{"top", "center", "bottom"}
+                                     : sets.at("cTextVerticalAlign");
+  }
+  if (key.name == "nOpacity" || key.name == "nTextOpacity" || key.name == "nFillOpacity") {
+    key.minimum = 0;
+    key.maximum = 1;
+  }
+  key.internal = IsInternalKey(key.name);
+}
+
 void AddKey(std::vector<TemplateKey>& keys, std::string_view type, std::string_view name, KeyType keyType,
             KeyMatch match = KeyMatch::Exact) {
   if (name.empty() || FindKey(keys, name) != nullptr) return;
   keys.push_back({std::string(name), keyType, IsFormulaKey(type, name), match == KeyMatch::AnyCase});
+  ApplyValueRules(keys.back(), type);
+}
+
+// The table's nested members: its sections, its older header section and its group settings.
+void NestTableKeys(std::vector<TemplateKey>& keys) {
+  for (TemplateKey& key : keys) {
+    if (key.name == "hSections") key.nested = &TableSectionKeys();
+    if (key.name == "hHeader") key.nested = &TableHeaderKeys();
+    if (key.name == "hGroup") key.nested = &TableGroupKeys();
+  }
 }
 
 // The rows Load reads (a row that is not saved is a cache, never read from a template).
@@ -115,6 +161,7 @@ std::vector<ObjectType> BuildObjectTypes() {
   types.push_back(chart);
   ObjectType table = MakeType("TTable");
   AddRows<TTable>(table.keys, "TTable", TTable::Fields());
+  NestTableKeys(table.keys);
   types.push_back(table);
   return types;
 }
@@ -152,7 +199,8 @@ const ObjectType* FindObjectType(std::string_view name) {
 
 const std::vector<TemplateKey>& DocumentKeys() {
   using K = KeyType;
-  static const std::vector<TemplateKey> keys = Keys({
+  static const std::vector<TemplateKey> keys = [] {
+    std::vector<TemplateKey> out = Keys({
       {"cType", K::String}, {"cFormatVersion", K::String}, {"cTemplateId", K::String},
       {"cTemplateName", K::String}, {"cDocumentKind", K::String}, {"cPaperFormat", K::String},
       {"cPaperOrientation", K::String}, {"tModifiedAt", K::String}, {"cFileName", K::String},
@@ -161,18 +209,39 @@ const std::vector<TemplateKey>& DocumentKeys() {
       {"hUserVars", K::Object}, {"UserVar", K::Object}, {"hAcumVars", K::Object}, {"AcumVar", K::Object},
       {"hImportMetadata", K::Object}, {"hLabelLayout", K::Object}, {"hLayers", K::Any},
       {"aObjects", K::Array},
-  });
+    });
+    for (TemplateKey& key : out) {
+      key.internal = IsInternalKey(key.name);
+      if (key.name == "hLabelLayout") key.nested = &LabelLayoutKeys();
+      if (key.name == "cDocumentKind") key.allowed = {"report", "label"};
+      if (key.name == "cPaperHeightMode") key.allowed = {"fixed", "content"};
+      if (key.name == "cPaperOrientation") key.allowed = {"portrait", "landscape"};
+    }
+    return out;
+  }();
   return keys;
 }
 
 const std::vector<TemplateKey>& LabelLayoutKeys() {
   using K = KeyType;
-  static const std::vector<TemplateKey> keys = Keys({
+  static const std::vector<TemplateKey> keys = [] {
+    std::vector<TemplateKey> out = Keys({
       {"nLabelWidth", K::Number}, {"nLabelHeight", K::Number}, {"nColumns", K::Number}, {"nRows", K::Number},
       {"nMarginLeft", K::Number}, {"nMarginTop", K::Number}, {"nGapHorizontal", K::Number},
       {"nGapVertical", K::Number}, {"cFlow", K::String}, {"cLabelFormat", K::String},
       {"nPrintOffsetX", K::Number}, {"nPrintOffsetY", K::Number},
-  });
+    });
+    out.push_back({"cCopiesField", K::String});
+    for (TemplateKey& key : out) {
+      if (key.name == "cFlow") key.allowed = {"row", "column"};
+      // The layout keeps at least one label of at least 1 x 1 mm, and no negative space.
+      const bool count = key.name == "nColumns" || key.name == "nRows";
+      const bool size = key.name == "nLabelWidth" || key.name == "nLabelHeight";
+      if (count || size) key.minimum = 1;
+      if (key.name.starts_with("nMargin") || key.name.starts_with("nGap")) key.minimum = 0;
+    }
+    return out;
+  }();
   return keys;
 }
 

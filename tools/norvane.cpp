@@ -11,6 +11,8 @@
 #include "CheckCommand.h"
 #include "CommandLine.h"
 #include "ExportCommand.h"
+#include "HelpCommand.h"
+#include "LabelRunOptions.h"
 #include "RenderOutput.h"
 #include "Json.h"
 #include "Runtime.h"
@@ -112,6 +114,7 @@ int Render(const cli::Invocation& inv) {
   Value data, options;
   int exitCode = 0;
   if (!ReadRunInputs(inv, data, options, exitCode, true)) return exitCode;
+  if (!cli::LabelRunOptions::Apply(inv, *templateHash, options, error)) return UsageError(error);
   if (inv.progress) InstallProgress(options);
   cli::RenderOutput::SetDefaultSpoolLimit(options);
 
@@ -137,6 +140,7 @@ int Render(const cli::Invocation& inv) {
   pages.avisos = result.avisos;
   pages.descartados = result.descartados;
   pages.rendimiento = result.rendimiento;
+  cli::LabelRunOptions::Outline(inv, *templateHash, pages);
   exitCode = cli::RenderOutput::Write(pages, inv);
   documento->End();
   return exitCode;
@@ -178,10 +182,8 @@ int main(int argc, char** argv) {
   std::string error;
   auto inv = cli::ParseArguments(args, error);
   if (!inv) return UsageError(error);
-  if (inv->command == "help") {
-    std::cout << cli::UsageText();
-    return 0;
-  }
+  if (inv->command == "help") return cli::HelpCommand::Run(*inv);
+  if (inv->command == "schema") return cli::HelpCommand::PrintSchema();
   if (inv->command == "version") {
     std::cout << "norvane " << EngineVersion() << "\n";
     return 0;

@@ -43,6 +43,9 @@ Value TLabelLayout::Normalizar(const Value& layout) {
   out.Set("cLabelFormat", format.empty() ? std::string("manual") : format);
   out.Set("nPrintOffsetX", ValueNumber(read("nPrintOffsetX")));
   out.Set("nPrintOffsetY", ValueNumber(read("nPrintOffsetY")));
+  // Kept only when set, so that layouts without it save as they did.
+  const std::string copies = AllTrim(ValueString(HGet(layout, "cCopiesField")));
+  if (!copies.empty()) out.Set("cCopiesField", copies);
   return out;
 }
 

@@ -295,6 +295,9 @@ const FunctionEntry kFunctions[] = {
     {"MONTH", "Month", [](TFuncFormulas& f, const Args& a) { return f.Month(a[1]); }},
     {"NOW", "Now", [](TFuncFormulas& f, const Args&) { return f.Now(); }},
     {"NULL", "NULL", [](TFuncFormulas& f, const Args&) { return f.Null(); }},
+    {"PADC", "PadC", [](TFuncFormulas& f, const Args& a) { return f.PadC(a.Or(1, EmptyText()), a[2], a[3]); }},
+    {"PADL", "PadL", [](TFuncFormulas& f, const Args& a) { return f.PadL(a.Or(1, EmptyText()), a[2], a[3]); }},
+    {"PADR", "PadR", [](TFuncFormulas& f, const Args& a) { return f.PadR(a.Or(1, EmptyText()), a[2], a[3]); }},
     {"RAT", "RAt", [](TFuncFormulas& f, const Args& a) { return f.RAt(a.Or(1, EmptyText()), a[2]); }},
     {"STRPOS", "StrPos",
      [](TFuncFormulas& f, const Args& a) {
@@ -323,7 +326,7 @@ const FunctionEntry kFunctions[] = {
     {"YEAR", "Year", [](TFuncFormulas& f, const Args& a) { return f.Year(a[1]); }},
 };
 
-static_assert(std::size(kFunctions) == 42);
+static_assert(std::size(kFunctions) == 45);
 
 // Name to table position; equal to scanning the table in order because the names are distinct.
 const std::unordered_map<std::string_view, size_t>& FunctionIndex() {
@@ -509,6 +512,43 @@ Value TFuncFormulas::Empty(const Value& x) {
 }
 
 Value TFuncFormulas::IsNull(const Value& x) { return Value(x.IsNil()); }
+
+namespace {
+
+enum class PadSide { Left, Right, Centre };
+
+// The padding of PadL, PadR and PadC, counted in UTF-8 characters.
+Value Padded(const Value& x, const Value& width, const Value& fill, PadSide side, std::string_view name) {
+  if (!nv::EsNumerico(width)) return NoValida(name);
+  const int64_t w = std::min(IntegerOf(width), kMaxFieldWidth);
+  if (w <= 0) return Value("");
+  const std::string text = ValorAString(x);
+  const auto length = static_cast<int64_t>(nv::Utf8Length(text));
+  if (length >= w) return Value(Utf8Slice(text, 0, w));
+  const std::string fillText = fill.IsNil() ? std::string(" ") : ValorAString(fill);
+  const std::string unit = fillText.empty() ? std::string(" ") : nv::Utf8SubStr(fillText, 1, 1);
+  const int64_t missing = w - length;
+  const int64_t before = side == PadSide::Left ? missing : side == PadSide::Centre ? missing / 2 : 0;
+  std::string out;
+  for (int64_t i = 0; i < before; ++i) out += unit;
+  out += text;
+  for (int64_t i = before; i < missing; ++i) out += unit;
+  return Value(std::move(out));
+}
+
+}  // namespace
+
+Value TFuncFormulas::PadL(const Value& x, const Value& width, const Value& fill) {
+  return Padded(x, width, fill, PadSide::Left, "PadL");
+}
+
+Value TFuncFormulas::PadR(const Value& x, const Value& width, const Value& fill) {
+  return Padded(x, width, fill, PadSide::Right, "PadR");
+}
+
+Value TFuncFormulas::PadC(const Value& x, const Value& width, const Value& fill) {
+  return Padded(x, width, fill, PadSide::Centre, "PadC");
+}
 
 Value TFuncFormulas::Left(const Value& text, const Value& n) {
   if (!nv::EsNumerico(n)) return NoValida("Left");

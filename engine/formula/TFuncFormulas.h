@@ -121,6 +121,14 @@ class TFuncFormulas : public Object {
   Value Now();
   /// nil (the formula function NULL).
   Value Null();
+  /// The text of x right-aligned in width characters (UTF-8), filled on the left with the first
+  /// character of fill (default a space); a longer text keeps its first width characters.
+  /// "[Funcion PadL no valida]" when width is not numeric.
+  Value PadL(const Value& x, const Value& width, const Value& fill = Value());
+  /// The same, left-aligned: filled on the right.
+  Value PadR(const Value& x, const Value& width, const Value& fill = Value());
+  /// The same, centred: the odd fill character goes to the right.
+  Value PadC(const Value& x, const Value& width, const Value& fill = Value());
   /// The last integer-of-n characters (UTF-8); "[Funcion Right no valida]".
   Value Right(const Value& text, const Value& n);
   /// "#rrggbb" in lower-case hexadecimal, each component clamped to 0..255;

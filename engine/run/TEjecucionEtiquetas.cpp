@@ -10,7 +10,9 @@
 #include "document/TLabelLayout.h"
 #include "output/TDocumentoRenderizable.h"
 #include "run/ContextoEtiquetas.h"
+#include "run/LabelCopies.h"
 #include "run/MotorFaltante.h"
+#include "run/ReceptorAvisos.h"
 #include "run/TFlujoTexto.h"
 #include "run/TMotorComposicion.h"
 #include "run/TMotorPaginacion.h"
@@ -75,7 +77,15 @@ bool TEjecucionEtiquetas::InformarPaginaGenerada(int64_t paginas) const {
 
 int64_t TEjecucionEtiquetas::EtiquetaInicial(int64_t cells) const {
   int64_t first = ValueInt(HGet(Opciones(), "nEtiquetaInicial", Value::Int(1)));
-  return std::max<int64_t>(1, std::min(cells, first));
+  const int64_t used = std::max<int64_t>(1, std::min(cells, first));
+  // A start off the sheet is moved onto it, and the run says so.
+  if (used != first) {
+    if (auto* avisos = contexto_.As<ReceptorAvisos>()) {
+      avisos->AddAviso(Value("Etiqueta inicial " + std::to_string(first) + " fuera de la hoja (1.." +
+                             std::to_string(cells) + "); se empieza en la " + std::to_string(used)));
+    }
+  }
+  return used;
 }
 
 Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, const Value& objetos,
@@ -84,7 +94,8 @@ Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, co
   const int64_t n = registros.Count();
   const int64_t cells = grid.CeldasPorHoja();
   const int64_t skipped = EtiquetaInicial(cells) - 1;
-  const int64_t sheets = HojasNecesarias(n, skipped, cells);
+  const LabelCopies copies(Opciones(), layout);
+  const int64_t sheets = HojasNecesarias(copies.Total(registros), skipped, cells);
 
   auto documento = TDocumentoRenderizable::New(ValueNumber(HGet(pagina, "ancho", Value::Int(0))),
                                                ValueNumber(HGet(pagina, "alto", Value::Int(0))));
@@ -109,23 +120,33 @@ Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, co
       documento->End();
       return Value();
     }
+    const Value record = registros.At(i - 1);
+    const int64_t count = copies.Of(record);
+    if (count == 0) continue;
     if (etiquetas_ != nullptr) {
-      etiquetas_->EntrarRegistroEtiqueta(slotSheet, sheets, registros.At(i - 1), i - 1, n, registros.At(i - 2),
-                                         registros.At(i));
+      etiquetas_->EntrarRegistroEtiqueta(slotSheet, sheets, record, i - 1, n, registros.At(i - 2), registros.At(i));
     }
 
+    // The copies of a record are one composition placed in successive cells.
     Value groups = paginacion_.DividirObjetos(TFlujoTexto::Recolocar(ComponerEtiqueta(objetos)));
-    for (const Value& group : groups.AsArray()) {
-      if (slotSheet != currentSheet) {
-        if (!CerrarHoja(*documento, sheet, progress)) return Value();
-        sheet = Value::NewArray();
-        currentSheet = slotSheet;
-      }
-      const auto [dx, dy] = grid.PosicionCelda(cell);
-      for (const Value& objeto : group.AsArray()) sheet.Append(DesplazarRenderizable(objeto, dx, dy, i, cell + 1));
-      if (++cell == cells) {
-        cell = 0;
-        ++slotSheet;
+    for (int64_t copy = 0; copy < count; ++copy) {
+      for (const Value& group : groups.AsArray()) {
+        if (slotSheet != currentSheet) {
+          if (!CerrarHoja(*documento, sheet, progress)) return Value();
+          sheet = Value::NewArray();
+          currentSheet = slotSheet;
+        }
+        const auto [dx, dy] = grid.PosicionCelda(cell);
+        // Placing moves an object in place: every copy but the last places a copy of it.
+        const bool last = copy + 1 == count;
+        for (const Value& objeto : group.AsArray()) {
+          sheet.Append(DesplazarRenderizable(last || !objeto.IsHash() ? objeto : Value(std::make_shared<Hash>(objeto.AsHash())),
+                                             dx, dy, i, cell + 1));
+        }
+        if (++cell == cells) {
+          cell = 0;
+          ++slotSheet;
+        }
       }
     }
     if (etiquetas_ != nullptr) etiquetas_->PopRegistroDetalle();

@@ -227,7 +227,7 @@ TEST(CliBadInput, FilesAreCheckedWithOneClearLine) {
   CliRun broken = Norvane({"render", invalid});
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_NE(broken.err.find(invalid + ": not valid JSON"), std::string::npos) << broken.err;
-  EXPECT_NE(broken.err.find("offset"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("(line 1, column 20: "), std::string::npos) << broken.err;
   DeleteFile(invalid);
 
   std::string array = TempWith("[1, 2]");

@@ -89,6 +89,20 @@ TEST(ExportCli, FormatFromExtensionPageFilesAndPageSelection) {
   RunCommand("rm -rf " + Quote(dir), status);
 }
 
+TEST(ExportCli, OutlinesDrawAsBoxesWithoutLosingContent) {
+  const std::string dir = TempDir();
+  CliRun run = Norvane(RenderLabels({"--outline", "--start", "5", "--copies", "2", "--output", dir + "/o.pdf", "--strict",
+                                     "--report", dir + "/report.json"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Exists(dir + "/o.pdf"));
+  const Value warnings = HGet(HGet(DecodeJsonObject(ReadBinaryFile(dir + "/report.json")), "exportacion"), "avisos");
+  ASSERT_TRUE(warnings.IsArray());
+  for (const Value& warning : warnings.AsArray()) {
+    const std::string code = ValueString(HGet(warning, "codigo"));
+    EXPECT_TRUE(code == "barcode-module-small") << code;  // the example's barcodes at 300 dpi, nothing else
+  }
+}
+
 TEST(ExportCli, ReportStrictProgressAndExitCodes) {
   const std::string dir = TempDir();
   CliRun run = Norvane(RenderLabels({"--output", dir + "/l.png", "--dpi", "203", "--report", dir + "/report.json",

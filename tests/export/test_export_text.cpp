@@ -109,6 +109,20 @@ TEST(ExportText, FontsAreEmbeddedSubsetAndArialIsLiberationSans) {
   EXPECT_EQ(rows, 3);
 }
 
+TEST(ExportText, TheFamiliesWithMetricStandInsDrawWithoutASubstitutionWarning) {
+  const std::vector<std::pair<std::string, std::string>> families = {
+      {"Helvetica", "LiberationSans"}, {"Arial", "LiberationSans"},      {"Times", "LiberationSerif"},
+      {"Times New Roman", "LiberationSerif"}, {"Courier", "LiberationMono"}, {"Courier New", "LiberationMono"}};
+  for (const auto& [family, embedded] : families) {
+    auto exported = Export({Page({Text("f", 5, 5, 80, 6, "text", R"(,"fuente":")" + family + "\"")})}, Pdf());
+    ASSERT_TRUE(exported->result.ok) << family;
+    EXPECT_FALSE(exported->HasWarning("font-substituted")) << family;
+    int status = 0;
+    std::string fonts = RunOnFile(exported->target.Bytes(0), ".pdf", "pdffonts {}", status);
+    EXPECT_NE(fonts.find(embedded), std::string::npos) << family << "\n" << fonts;
+  }
+}
+
 TEST(ExportText, UnknownFontWarnsOncePerFamilyAndMissingGlyphsAreCounted) {
   auto exported = Export({Page({Text("u1", 5, 5, 80, 6, "uno", R"(,"fuente":"Nonexistent Grotesk")"),
                                 Text("u2", 5, 15, 80, 6, "dos", R"(,"fuente":"Nonexistent Grotesk")"),

@@ -22,10 +22,11 @@ using FuncMax = FuncTest;
 
 TEST_F(FuncDispatch, RegistryListsTheCallableNamesInOrder) {
   ASSERT_TRUE(lib->hFunciones.IsHash());
-  EXPECT_EQ(lib->hFunciones.Len(), 42u);
+  EXPECT_EQ(lib->hFunciones.Len(), 45u);
   Value keys = HashKeys(lib->hFunciones);
   EXPECT_VALUE(keys.Item(1), "ABS");
-  EXPECT_VALUE(keys.Item(42), "YEAR");
+  EXPECT_VALUE(keys.Item(45), "YEAR");
+  EXPECT_VALUE(HGet(lib->hFunciones, "PADL"), "PadL");
   EXPECT_VALUE(HGet(lib->hFunciones, "HB_MEMOREAD"), "hb_MemoRead");
   EXPECT_VALUE(HGet(lib->hFunciones, "NULL"), "NULL");
   EXPECT_VALUE(HGet(lib->hFunciones, "MAX"), "Max");
@@ -117,6 +118,21 @@ TEST_F(FuncText, LeftAndRightEdges) {
   EXPECT_VALUE(Call("RIGHT", {"abc", 2.9}), "bc");
   EXPECT_VALUE(Call("LEFT", {Value(), 2}), "");
   EXPECT_VALUE(Call("LEFT", {12345, 2}), "12");
+}
+
+TEST_F(FuncText, PadAlignsInCharactersAndCutsLongTexts) {
+  EXPECT_VALUE(Call("PADL", {"ñu", 5}), "   ñu");
+  EXPECT_VALUE(Call("PADR", {"ñu", 5}), "ñu   ");
+  EXPECT_VALUE(Call("PADC", {"ñu", 5}), " ñu  ");
+  EXPECT_VALUE(Call("PADL", {42, 6, "0"}), "000042");
+  EXPECT_VALUE(Call("PADR", {"ab", 4, "·-"}), "ab··");  // the first character of the fill
+  EXPECT_VALUE(Call("PADL", {"abcdef", 3}), "abc");
+  EXPECT_VALUE(Call("PADC", {"abcdef", 3}), "abc");
+  EXPECT_VALUE(Call("PADL", {"ab", 0}), "");
+  EXPECT_VALUE(Call("PADL", {"ab", -2}), "");
+  EXPECT_VALUE(Call("PADR", {Value(), 2}), "  ");
+  EXPECT_VALUE(Call("PADL", {"ab", "x"}), "[Funcion PadL no valida]");
+  EXPECT_EQ(Call("PADL", {"ab", 1e9}).AsString().size(), 10000u);  // as wide as Str allows
 }
 
 TEST_F(FuncText, SubStrStartsAndCounts) {

@@ -8,6 +8,7 @@
 #include "Accessors.h"
 #include "PipelineDoubles.h"
 #include "data/TConectorDatosReg.h"
+#include "run/LabelCopies.h"
 #include "run/TContextoEjecucion.h"
 #include "formula/TEvaluadorFormulas.h"
 #include "document/TPlantilla.h"
@@ -165,7 +166,83 @@ TEST(Labels, ColumnFlowOffsetsAndFirstCell) {
     l.contexto->opciones.Set("nEtiquetaInicial", Value::Int(first));
     auto doc = l.Run();
     EXPECT_EQ(Where(*doc, "1"), where) << first;
+    // A start off the sheet is moved onto it with a warning.
+    const std::string used = first < 1 ? "1" : "4";
+    EXPECT_EQ(l.contexto->log.front(),
+              "aviso Etiqueta inicial " + std::to_string(first) + " fuera de la hoja (1..4); se empieza en la " + used);
   }
+}
+
+namespace {
+
+// The texts of the labels of each page, in placing order.
+std::vector<std::vector<std::string>> TextsByPage(TDocumentoRenderizable& doc) {
+  std::vector<std::vector<std::string>> pages;
+  for (int64_t p = 1; p <= ValueInt(doc.TotalPaginas()); ++p) {
+    std::vector<std::string> texts;
+    for (const Value& o : doc.GetPagina(Value::Int(p))["objetos"].AsArray()) texts.push_back(ValueString(o["texto"]));
+    pages.push_back(texts);
+  }
+  return pages;
+}
+
+using Pages = std::vector<std::vector<std::string>>;
+
+}  // namespace
+
+TEST(Labels, CopiesPlaceOneCompositionInSuccessiveCells) {
+  {
+    Labels l(3);
+    l.contexto->opciones.Set(LabelCopies::kRunOption, Value::Int(2));
+    auto doc = l.Run();
+    EXPECT_EQ(TextsByPage(*doc), (Pages{{"1", "1", "2", "2"}, {"3", "3"}}));
+    // Each record is entered once, knowing the sheets the copies fill.
+    EXPECT_EQ(l.contexto->log.front(), "estado 1/2");
+    EXPECT_EQ(std::count(l.contexto->log.begin(), l.contexto->log.end(), "pop"), 3);
+  }
+  {
+    // The record field named by the layout gives each record's count; 0 prints none.
+    Labels l(4);
+    l.conector->registros.AsArray()[3].Set("N", "0");
+    l.plantilla->layout.Set("cCopiesField", "n");
+    auto doc = l.Run();
+    EXPECT_EQ(TextsByPage(*doc), (Pages{{"1", "2", "2", "3"}, {"3", "3"}}));
+    EXPECT_EQ(l.contexto->log.front(), "estado 1/2");
+  }
+  {
+    Labels l(2);
+    l.contexto->opciones.Set("nEtiquetaInicial", Value::Int(4));
+    l.contexto->opciones.Set(LabelCopies::kRunOption, Value::Int(2));
+    auto doc = l.Run();
+    EXPECT_EQ(TextsByPage(*doc), (Pages{{"1"}, {"1", "2", "2"}}));
+  }
+}
+
+TEST(Labels, CopiesOfARecordComeFromItsFieldWithinLimits) {
+  Value layout = Value::NewHash();
+  layout.Set("cCopiesField", "CANTIDAD");
+  Value options = Value::NewHash();
+  options.Set(LabelCopies::kRunOption, Value::Int(3));
+  const LabelCopies copies(options, layout);
+  auto record = [](const Value& count) {
+    Value r = Value::NewHash();
+    r.Set("DETALLE.NOMBRE", "x");
+    if (!count.IsNil()) r.Set("DETALLE.CANTIDAD", count);
+    return r;
+  };
+  EXPECT_EQ(copies.Of(record(Value::Int(2))), 2);
+  EXPECT_EQ(copies.Of(record(Value(2.9))), 2);
+  EXPECT_EQ(copies.Of(record(Value(" 4 "))), 4);
+  EXPECT_EQ(copies.Of(record(Value::Int(-3))), 0);
+  EXPECT_EQ(copies.Of(record(Value(1e15))), LabelCopies::kMaxCopies);
+  EXPECT_EQ(copies.Of(record(Value("many"))), 3);  // not a number: the run's count
+  EXPECT_EQ(copies.Of(record(Value())), 3);        // no field: the run's count
+  EXPECT_EQ(copies.Of(Value("not a record")), 3);
+  // Without a field every record prints the run's count, at least 1.
+  Value none = Value::NewHash();
+  none.Set(LabelCopies::kRunOption, Value::Int(-5));
+  EXPECT_EQ(LabelCopies(none, Value::NewHash()).Of(record(Value::Int(7))), 1);
+  EXPECT_EQ(LabelCopies(Value(), Value()).Of(Value()), 1);
 }
 
 TEST(Labels, NoRecordsAndNoSplits) {

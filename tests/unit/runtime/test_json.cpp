@@ -86,7 +86,12 @@ TEST(JsonDecode, InvalidOrNonObjectDocumentsGiveAnEmptyHash) {
   std::string error;
   EXPECT_TRUE(DecodeJson("[1, 2", ok, &error).IsNil());
   EXPECT_FALSE(ok);
-  EXPECT_NE(error.find("offset"), std::string::npos);
+  EXPECT_EQ(error.substr(0, error.find(':')), "line 1, column 6");
+  // Lines count from 1 after each line feed; columns count characters, not UTF-8 bytes.
+  DecodeJson("{\n  \"a\": 1,\n  \"\xC3\xA9\": ,\n}", ok, &error);
+  EXPECT_EQ(error.substr(0, error.find(':')), "line 3, column 8");
+  DecodeJson(std::string("{\n\"a\":\0}", 8), ok, &error);
+  EXPECT_EQ(error, "line 2, column 5: NUL byte in the text");
   // Deep nesting is refused rather than exhausting the stack.
   std::string deep(200000, '[');
   EXPECT_TRUE(DecodeJson(deep + std::string(200000, ']'), ok).IsNil());
