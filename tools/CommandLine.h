@@ -2,6 +2,7 @@
 // Argument parsing and input checks of the norvane program, kept apart from main so that they can
 // be tested without running a process.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +27,23 @@ struct Invocation {
   std::vector<std::string> fontDirs;  // --fonts, repeatable
   std::string reportPath;
   bool strict = false;
+  // Files a template may read (render and eval): folders besides the template's, the data file's
+  // and the current one, and the byte limit of the formula file functions (-1 = the default).
+  std::vector<std::string> allowDirs;  // --allow-dir, repeatable
+  int64_t maxFileSize = -1;           // --max-file-size
 };
 
 /// Parses argv; on a wrong or missing argument returns nullopt and puts the reason in error.
 std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, std::string& error);
+
+/// Sets the run options of file access from the command line: the template's folder, the data
+/// file's folder, the current folder and every --allow-dir join "aAllowedDirs", and
+/// --max-file-size sets "nMaxFileSize". Options the options file set stay.
+void SetFileAccessOptions(const Invocation& inv, Value& options);
+
+/// The one line printed when a command runs out of memory: "norvane: out of memory while
+/// rendering FILE" (exporting FILE, evaluating the formula, checking FILE, encoding the barcode).
+std::string OutOfMemoryMessage(const Invocation& inv);
 
 /// The usage text printed by --help and after an argument error.
 std::string UsageText();

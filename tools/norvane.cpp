@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,7 @@ bool ReadRunInputs(const cli::Invocation& inv, Value& data, Value& options, int&
     }
     options = *read;
   }
+  cli::SetFileAccessOptions(inv, options);
   return true;
 }
 
@@ -226,6 +228,10 @@ int main(int argc, char** argv) {
     return Barcode(*inv);
   } catch (const RuntimeError& e) {
     std::cerr << "norvane: internal error: " << e.Description() << " (" << e.Operation() << ")\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Unwinding has released the run, its spooled pages and its temporary files.
+    std::cerr << cli::OutOfMemoryMessage(*inv) << "\n";
     return 1;
   }
 }

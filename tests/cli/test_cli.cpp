@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,59 @@ TEST(CliEval, ValuesAndErrorValues) {
   CliRun variable = Norvane({"eval", "Upper(DATOS.CLIENTE)", "--data", data});
   DeleteFile(data);
   EXPECT_EQ(ValueString(HGet(variable.json, "valor")), "DULCES ORBANEL");
+}
+
+TEST(CliEval, FileFunctionsReadOnlyAllowedFoldersWithinTheLimit) {
+  CliRun refused = Norvane({"eval", "LoadFile('/etc/hostname')"});
+  ASSERT_EQ(refused.exitCode, 0) << refused.err;
+  EXPECT_EQ(ValueString(HGet(refused.json, "cError")),
+            "[Funcion LoadFile: archivo fuera de las carpetas permitidas: /etc/hostname]");
+
+  CliRun allowed = Norvane({"eval", "LoadFile('/etc/hostname')", "--allow-dir", "/etc"});
+  EXPECT_EQ(ValueString(HGet(allowed.json, "valor")), ReadBinaryFile("/etc/hostname"));
+  EXPECT_EQ(HGet(allowed.json, "lError").AsBool(), false);
+
+  // The data file's folder is allowed; --max-file-size bounds the read.
+  std::string data = TempWith(R"({"DataVar": {"DATOS": {"X": "1"}}})");
+  CliRun limited = Norvane({"eval", "LoadFile('" + data + "')", "--data", data, "--max-file-size", "4"});
+  EXPECT_EQ(ValueString(HGet(limited.json, "cError")), "[Funcion LoadFile: archivo mayor de 4 bytes: " + data + "]");
+  CliRun whole = Norvane({"eval", "Len(LoadFile('" + data + "'))", "--data", data});
+  EXPECT_EQ(ValueInt(HGet(whole.json, "valor")), static_cast<int64_t>(ReadBinaryFile(data).size()));
+  DeleteFile(data);
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{"eval", "1", "--max-file-size", "-1"},
+                                                                 {"eval", "1", "--max-file-size", "2x"},
+                                                                 {"eval", "1", "--allow-dir"},
+                                                                 {"barcode", "QR", "x", "--allow-dir", "/"}}) {
+    EXPECT_EQ(Norvane(args).exitCode, 2) << args[2];
+  }
+}
+
+TEST(CliEval, TextsPastTheBudgetAreAnErrorAndRunningOutOfMemoryExitsOne) {
+  // Two nested StrTran would build 16 TB: the text budget stops them with the formula's error.
+  const std::string s = "Str(1, 2000)";
+  const std::string b = "StrTran(" + s + ", ' ', " + s + ")";
+  const std::string formula = "StrTran(" + b + ", ' ', " + b + ")";
+  CliRun bounded = Norvane({"eval", formula});
+  ASSERT_EQ(bounded.exitCode, 0) << bounded.err;
+  EXPECT_EQ(ValueString(HGet(bounded.json, "cError")),
+            "[Funcion StrTran: Limite de texto de formulas superado: 268435456 bytes]");
+
+  // With the budget lifted the allocation fails: one line and exit 1, never an abort. The
+  // sanitizers' allocator is told to fail the allocation as the system's does.
+  const std::string options = TempWith(R"({"nFormulaTextBudget": 1e19})");
+  const char* previous = std::getenv("ASAN_OPTIONS");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
+  CliRun exhausted = Norvane({"eval", formula, "--options", options});
+  if (previous != nullptr) {
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  DeleteFile(options);
+  EXPECT_EQ(exhausted.exitCode, 1);
+  EXPECT_EQ(exhausted.err, "norvane: out of memory while evaluating the formula\n");
 }
 
 TEST(CliBarcode, ValidAndInvalidContent) {
