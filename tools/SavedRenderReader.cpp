@@ -21,7 +21,10 @@ class SavedRenderScan : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, S
   SavedRenderScan(SavedRenderReader& reader, rapidjson::FileReadStream& stream, uint64_t origin)
       : reader_(reader), stream_(stream), origin_(origin) {}
 
-  bool StartObject() { return Open(); }
+  bool StartObject() {
+    if (depth_ == 0) rootIsObject_ = true;
+    return Open();
+  }
   bool EndObject(rapidjson::SizeType) { return Close(); }
   bool StartArray() {
     if (depth_ == 1 && key_ == "paginas") {
@@ -60,17 +63,16 @@ class SavedRenderScan : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, S
  private:
   uint64_t Here() const { return origin_ + stream_.Tell(); }
 
+  // The iterative parser calls the handler before it takes the bracket: the stream stands on it.
   bool Open() {
-    if (depth_ == 0) rootIsObject_ = true;
-    // The opening bracket has just been read.
-    if (depth_ == 1 || (inPages_ && depth_ == 2)) start_ = Here() - 1;
+    if (depth_ == 1 || (inPages_ && depth_ == 2)) start_ = Here();
     ++depth_;
     return true;
   }
   bool Close() {
     --depth_;
-    if (inPages_ && depth_ == 2) reader_.pages_.push_back({start_, Here()});
-    if (!inPages_ && depth_ == 1) reader_.lists_[key_] = {start_, Here()};
+    if (inPages_ && depth_ == 2) reader_.pages_.push_back({start_, Here() + 1});
+    if (!inPages_ && depth_ == 1) reader_.lists_[key_] = {start_, Here() + 1};
     return true;
   }
   bool Scalar(const Value& value) {

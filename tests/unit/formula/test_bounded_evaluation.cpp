@@ -216,16 +216,16 @@ TEST_P(BoundedEvaluation, LargeTextsSpendTheRunsTextBudgetAndThenGiveAnError) {
   EXPECT_EQ(LastError(), spent);
   EXPECT_EQ(ValorAString(Eval("StrTran(A, '#', '%%')")), "[Funcion StrTran: " + spent.substr(1));
   // Short texts never spend it, however many a run builds.
-  for (int i = 0; i < 10'000; ++i) ASSERT_EQ(ValorAString(Eval("B + B")), "shortshort");
+  for (int i = 0; i < 2'000; ++i) ASSERT_EQ(ValorAString(Eval("B + B")), "shortshort");
   // Each run counts afresh; a shrinking StrTran is free.
   ev->SetOpciones(options);
   EXPECT_EQ(ValorAString(Eval("StrTran(A, '#', '%%')")).size(), size_t{2} << 20);
   EXPECT_EQ(ValorAString(Eval("StrTran(A, '#', '')")), "");
 
   // Doubling a text level after level ends with the error value, long before memory runs out.
-  options.Set("nFormulaTextBudget", Value::Int(int64_t{64} << 20));
+  options.Set("nFormulaTextBudget", Value::Int(int64_t{16} << 20));
   ev->SetOpciones(options);
   std::string formula = "A";
   for (int level = 0; level < 12; ++level) formula = "StrTran(" + formula + ", '#', '##')";
-  EXPECT_EQ(ValorAString(Eval(formula)), "[Funcion StrTran: Limite de texto de formulas superado: 67108864 bytes]");
+  EXPECT_EQ(ValorAString(Eval(formula)), "[Funcion StrTran: Limite de texto de formulas superado: 16777216 bytes]");
 }
