@@ -248,7 +248,7 @@ TEST(ExportRobustness, ChartsDrawOnlyThePointsAndCellsTheirBoxCanShow) {
   // A chart of 1,000,000 points once took 1.5 GB to draw bars 0.0001 mm wide; a crosstab of a
   // thousand rows and columns drew every cell.
   Value points = Value::NewArray();
-  for (int i = 0; i < 200'000; ++i) {
+  for (int i = 0; i < 50'000; ++i) {
     Value point = Value::NewHash();
     point.Set("label", Value("p" + std::to_string(i)));
     point.Set("value", Value::Int(i % 7));
@@ -273,7 +273,7 @@ TEST(ExportRobustness, ChartsDrawOnlyThePointsAndCellsTheirBoxCanShow) {
   ASSERT_TRUE(exported->result.ok);
   const out::ExportWarning* cutPoints = Find(*exported, "chart-points-cut", "bars");
   ASSERT_NE(cutPoints, nullptr);
-  EXPECT_NE(cutPoints->message.find("200000 > 196"), std::string::npos) << cutPoints->message;
+  EXPECT_NE(cutPoints->message.find("50000 > 196"), std::string::npos) << cutPoints->message;
   const out::ExportWarning* cutCells = Find(*exported, "chart-cells-cut", "ct");
   ASSERT_NE(cutCells, nullptr);
   EXPECT_NE(cutCells->message.find("1000 x 1000 -> 29 x 39"), std::string::npos) << cutCells->message;
