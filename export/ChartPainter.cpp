@@ -18,6 +18,10 @@ namespace {
 constexpr std::array<uint32_t, 8> kPalette{0x336699, 0xdc3912, 0xff9900, 0x109618,
                                            0x990099, 0x0099c6, 0xdd4477, 0x66aa00};
 constexpr double kLargestLabelPt = 8.0;
+// The dots per millimetre a point must fill in PDF and SVG, which have no dots of their own: 600 dpi.
+constexpr double kVectorDotsPerMm = 600 / 25.4;
+// The smallest crosstab cell side that still shows a figure.
+constexpr double kSmallestCellMm = 1.0;
 
 void SetPalette(cairo_t* cr, size_t index) {
   const uint32_t rgb = kPalette[index % kPalette.size()];
@@ -74,8 +78,15 @@ void ChartPainter::Paint(const PaintContext& ctx, const RenderObjectReader& read
 
 void ChartPainter::PaintPoints(const PaintContext& ctx, const RenderObjectReader& reader, double w, double h) {
   cairo_t* cr = ctx.cr;
-  const std::vector<Point> points = PointsOf(reader);
+  std::vector<Point> points = PointsOf(reader);
   if (points.empty()) return;
+  // A point narrower than a dot cannot show: the points past the dots the box is wide are cut.
+  const double dotsPerMm = ctx.dotsPerMm > 0 ? ctx.dotsPerMm : kVectorDotsPerMm;
+  const auto dots = static_cast<size_t>(std::max(1.0, std::floor(w * dotsPerMm)));
+  if (points.size() > dots) {
+    reader.Warn("chart-points-cut", std::to_string(points.size()) + " > " + std::to_string(dots));
+    points.resize(dots);
+  }
   std::string kind = reader.Text("tipo");
   for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const double labelMm = std::min(kLargestLabelPt * TextLines::kMmPorPunto, h / 8);
@@ -145,7 +156,15 @@ void ChartPainter::PaintCrosstab(const PaintContext& ctx, const RenderObjectRead
     return;
   }
   const Value rowKeys = HashKeys(rows), columnKeys = HashKeys(columns);
-  const size_t rowCount = rowKeys.Len() + 1, columnCount = columnKeys.Len() + 1;
+  // Only the rows and columns that can show are visited: a cell keeps at least kSmallestCellMm
+  // each way, and the rest are cut.
+  const auto fitting = [](double side) { return static_cast<size_t>(std::max(2.0, std::floor(side / kSmallestCellMm))); };
+  const size_t rowCount = std::min(rowKeys.Len() + 1, fitting(h));
+  const size_t columnCount = std::min(columnKeys.Len() + 1, fitting(w));
+  if (rowCount < rowKeys.Len() + 1 || columnCount < columnKeys.Len() + 1) {
+    reader.Warn("chart-cells-cut", std::to_string(rowKeys.Len()) + " x " + std::to_string(columnKeys.Len()) + " -> " +
+                                       std::to_string(rowCount - 1) + " x " + std::to_string(columnCount - 1));
+  }
   const double cellW = w / static_cast<double>(columnCount), cellH = h / static_cast<double>(rowCount);
   const double textMm = std::min(kLargestLabelPt * TextLines::kMmPorPunto, cellH * 0.7);
   const double pad = std::min(0.8, cellW / 10);

@@ -24,6 +24,11 @@ struct ExportOptions {
   bool systemFonts = true;
   int pngCompression = 3;
   size_t imageCacheBytes = size_t{64} << 20;
+  /// The most pixels one image may decode to; a larger image is drawn as its box with
+  /// "image-too-large".
+  uint64_t maxImagePixels = 100'000'000;
+  /// The most pixels a PNG page may have; the rows past it are cut with "png-page-cut".
+  uint64_t maxPagePixels = 300'000'000;
 };
 
 struct ExportResult {

@@ -11,12 +11,13 @@ struct CodeText {
   std::string_view text;
 };
 
-constexpr std::array<CodeText, 24> kMessages{{
+constexpr std::array<CodeText, 29> kMessages{{
     {"text-clipped", "Texto recortado: no cabe en su caja"},
     {"glyph-missing", "Caracteres sin glifo en ninguna fuente"},
     {"font-substituted", "Fuente no disponible, sustituida"},
     {"image-missing", "Imagen no disponible"},
     {"image-unsupported", "Formato de imagen no soportado"},
+    {"image-too-large", "Imagen con mas pixeles de los permitidos"},
     {"image-fit", "Ajuste de imagen desconocido, se usa contain"},
     {"barcode-error", "Codigo de barras con error"},
     {"barcode-module-small", "Modulo del codigo de barras demasiado pequeno"},
@@ -32,9 +33,13 @@ constexpr std::array<CodeText, 24> kMessages{{
     {"text-fit-mode", "Modo de ajuste de texto desconocido"},
     {"text-decimal-position", "Posicion decimal no aplicable, se usa la alineacion del texto"},
     {"font-dir-missing", "Carpeta de fuentes no encontrada"},
+    {"font-dir-refused", "Carpeta de fuentes en un sistema de archivos especial, no se lee"},
     {"page-size", "Tamano de pagina no valido"},
     {"page-too-tall", "Pagina mas alta de 5080 mm"},
+    {"png-page-cut", "Pagina PNG con mas pixeles de los permitidos, recortada"},
     {"chart-data", "Datos de grafico no validos"},
+    {"chart-points-cut", "Grafico con mas puntos que puntos de impresion en su caja, recortado"},
+    {"chart-cells-cut", "Tabla cruzada con mas celdas de las que caben, recortada"},
     {"page-not-object", "Pagina sin lista de objetos"},
 }};
 
@@ -48,8 +53,9 @@ std::string_view ExportWarnings::Describe(std::string_view code) {
 }
 
 bool ExportWarnings::IsContentLost(std::string_view code) {
-  return code == "text-clipped" || code == "glyph-missing" || code == "image-missing" || code == "barcode-error" ||
-         code == "unknown-kind" || code == "bad-box" || code == "bad-object";
+  return code == "text-clipped" || code == "glyph-missing" || code == "image-missing" || code == "image-too-large" ||
+         code == "png-page-cut" || code == "chart-points-cut" || code == "chart-cells-cut" || code == "barcode-error" || code == "unknown-kind" || code == "bad-box" ||
+         code == "bad-object";
 }
 
 void ExportWarnings::Add(int64_t page, std::string_view id, std::string_view code, std::string_view detail) {

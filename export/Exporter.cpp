@@ -37,7 +37,7 @@ double ZIndex(const Value& object) {
 Exporter::Exporter(ExportOptions options, OutputTarget& target)
     : options_(std::move(options)),
       fonts_(std::make_unique<FontResolver>(options_.fontDirs, options_.systemFonts)),
-      images_(std::make_unique<ImageDecoder>(options_.imageCacheBytes)),
+      images_(std::make_unique<ImageDecoder>(options_.imageCacheBytes, options_.maxImagePixels)),
       canvas_(std::make_unique<Canvas>(options_, target)) {}
 
 Exporter::~Exporter() = default;
@@ -65,8 +65,23 @@ void Exporter::AddPage(const Value& page) {
     if (SaneSide(own)) height = own;
   }
   if (contentMode_ && height > kTallestViewablePageMm) warnings_.Add(number, "", "page-too-tall");
+  height = PngHeightWithinBudget(number, height);
   ++pages_;
   canvas_->DrawPage(number, width_, height, [&](cairo_t* cr, bool firstPass) { PaintPage(cr, objects, firstPass); });
+}
+
+double Exporter::PngHeightWithinBudget(int64_t number, double heightMm) {
+  if (options_.format != Format::Png) return heightMm;
+  const double dpi = canvas_->DotsPerMm() * 25.4;
+  const auto width = static_cast<uint64_t>(Canvas::Pixels(width_, dpi));
+  const auto height = static_cast<uint64_t>(Canvas::Pixels(heightMm, dpi));
+  if (width * height <= options_.maxPagePixels) return heightMm;
+  // The rows that fit the budget are drawn; the rest of the page is cut.
+  const uint64_t rows = std::max<uint64_t>(1, options_.maxPagePixels / std::max<uint64_t>(width, 1));
+  const double cut = static_cast<double>(rows) * 25.4 / dpi;
+  warnings_.Add(number, "", "png-page-cut",
+                std::to_string(width) + " x " + std::to_string(height) + " pixels, cut to " + std::to_string(rows) + " rows");
+  return cut;
 }
 
 void Exporter::PaintPage(cairo_t* cr, const Value& objects, bool firstPass) {

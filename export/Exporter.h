@@ -40,6 +40,9 @@ class Exporter {
   int64_t Pages() const { return pages_; }
 
  private:
+  /// The page height in millimetres a PNG page keeps within the pixel budget; a taller page is
+  /// cut with "png-page-cut". Other formats keep the height.
+  double PngHeightWithinBudget(int64_t number, double heightMm);
   void PaintPage(cairo_t* cr, const Value& objects, bool firstPass);
   void PaintObject(cairo_t* cr, const Value& object);
 

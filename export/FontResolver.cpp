@@ -10,6 +10,8 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include "FileAccess.h"
+
 namespace nv::out {
 
 namespace {
@@ -109,11 +111,19 @@ PangoFontMap* SharedFontMap(const std::vector<std::string>& fontDirs, bool syste
 }  // namespace
 
 FontResolver::FontResolver(const std::vector<std::string>& fontDirs, bool systemFonts) {
+  // A folder in /proc, /sys or /dev is never scanned: fontconfig would walk it, and through
+  // /proc/self/root the whole file system.
+  std::vector<std::string> scanned;
   for (const std::string& dir : fontDirs) {
     std::error_code error;
+    if (FileAccess::IsPseudoFileSystem(dir)) {
+      refusedDirs_.push_back(dir);
+      continue;
+    }
     if (!std::filesystem::is_directory(dir, error)) missingDirs_.push_back(dir);
+    scanned.push_back(dir);
   }
-  fontMap_ = SharedFontMap(fontDirs, systemFonts, config_);
+  fontMap_ = SharedFontMap(scanned, systemFonts, config_);
   context_ = pango_font_map_create_context(fontMap_);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -170,7 +180,9 @@ double FontResolver::AscentRatio(const std::string& family) const {
 const FontResolver::Resolved& FontResolver::Resolve(std::string_view family, int64_t pitchAndFamily, int64_t page,
                                                     std::string_view id, ExportWarnings& warnings) {
   for (const std::string& dir : missingDirs_) warnings.Add(0, "", "font-dir-missing", dir);
+  for (const std::string& dir : refusedDirs_) warnings.Add(0, "", "font-dir-refused", dir);
   missingDirs_.clear();
+  refusedDirs_.clear();
   std::string key = std::string(family) + '\x1f' + std::to_string(pitchAndFamily);
   if (auto found = cache_.find(key); found != cache_.end()) return found->second;
 

@@ -56,6 +56,7 @@ class FontResolver {
   PangoContext* context_ = nullptr;
   std::map<std::string, Resolved> cache_;
   std::vector<std::string> missingDirs_;  // reported on the first Resolve, then cleared
+  std::vector<std::string> refusedDirs_;  // in a pseudo file system: never scanned; reported likewise
 };
 
 }  // namespace nv::out

@@ -29,7 +29,10 @@ void ImagePainter::Paint(const PaintContext& ctx, const RenderObjectReader& read
   ImageDecoder::Status status = ImageDecoder::Status::Ok;
   cairo_surface_t* image = ctx.images->Decode(uri, reader.Text("mime"), status);
   if (image == nullptr) {
-    reader.Warn(status == ImageDecoder::Status::Unsupported ? "image-unsupported" : "image-missing", reader.Text("mime"));
+    reader.Warn(status == ImageDecoder::Status::Unsupported ? "image-unsupported"
+                : status == ImageDecoder::Status::TooLarge  ? "image-too-large"
+                                                            : "image-missing",
+                reader.Text("mime"));
     return;
   }
   const double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);

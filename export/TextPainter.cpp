@@ -21,6 +21,21 @@ namespace nv::out {
 
 namespace {
 
+// Cuts a text to the bytes a box of w x h millimetres could show at a font of sizeMm: lines at
+// least half the size high, glyphs at least a tenth of it wide, four bytes each at most. The cut
+// falls on the start of a UTF-8 sequence. True when it cut.
+bool CutToBox(std::string& text, double w, double h, double sizeMm) {
+  const double perLine = std::floor(w / (sizeMm * 0.1)) + 1;
+  const double lines = std::floor(h / (sizeMm * 0.5)) + 1;
+  const double most = perLine * lines * 4;
+  if (!(most < static_cast<double>(text.size()))) return false;
+  size_t end = static_cast<size_t>(most);
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return true;
+}
+
+
 constexpr double kWrapCondenseFloor = 0.80;
 constexpr double kCondenseFloor = 0.50;
 // Widths within this many millimetres of the box still fit.
@@ -350,6 +365,10 @@ void TextPainter::PaintRichText(const PaintContext& ctx, const RenderObjectReade
     attributes = pango_attr_list_new();
   }
   text = RepairUtf8(std::move(text));
+  const bool hidden = reader.Text("overflow", "hidden") == "hidden";
+  // Laying out a text far longer than its box can show costs more than the page (one word of
+  // 300 KB took minutes): a hidden overflow keeps only what the box could hold.
+  const bool cut = hidden && CutToBox(text, inner.w, inner.h, sizeMm);
   pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
   pango_layout_set_attributes(layout.get(), attributes);
   pango_attr_list_unref(attributes);
@@ -361,8 +380,7 @@ void TextPainter::PaintRichText(const PaintContext& ctx, const RenderObjectReade
   VAlign valign = VAlignOf(reader.Text("alineacionVertical", "top"));
   if (height < inner.h && valign == VAlign::Middle) top += (inner.h - height) / 2;
   if (height < inner.h && valign == VAlign::Bottom) top += inner.h - height;
-  const bool hidden = reader.Text("overflow", "hidden") == "hidden";
-  if (hidden && height > inner.h + kFitTolerance) reader.Warn("text-clipped");
+  if (cut || (hidden && height > inner.h + kFitTolerance)) reader.Warn("text-clipped");
   cairo_save(cr);
   if (hidden) {
     cairo_rectangle(cr, 0, 0, w, h);

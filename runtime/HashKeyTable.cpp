@@ -1,8 +1,28 @@
 #include "HashKeyTable.h"
 
+#include <chrono>
 #include <mutex>
+#include <random>
 
 namespace nv {
+
+const StringHashSeed& StringHashSeed::Get() noexcept {
+  static const StringHashSeed seed = [] {
+    StringHashSeed drawn{};
+    // Without a random source the clock still keeps the seed from being known ahead.
+    uint64_t fallback = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+      std::random_device device;
+      for (uint64_t& word : drawn.words) word = (static_cast<uint64_t>(device()) << 32) ^ device();
+    } catch (...) {
+      for (uint64_t& word : drawn.words) word = fallback = fallback * 6364136223846793005ull + 1442695040888963407ull;
+    }
+    // An odd multiplier keeps every input bit in the low half of the product.
+    for (uint64_t& word : drawn.words) word |= 1;
+    return drawn;
+  }();
+  return seed;
+}
 
 namespace {
 

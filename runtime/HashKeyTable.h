@@ -18,31 +18,44 @@
 
 namespace nv {
 
-/// String hash usable with std::string_view lookups. Keys are short names ("x", "texto",
-/// "alturaSuprimidaFlujoTexto"), so the hash is inlined and reads eight bytes at a time, mixing
-/// each word with one multiplication; the final mix spreads the high bits into the low ones the
-/// index masks with.
+/// The secret words of StringHash, drawn once per process from the system's random source.
+struct StringHashSeed {
+  uint64_t words[3];
+  static const StringHashSeed& Get() noexcept;
+};
+
+/// String hash usable with std::string_view lookups. The keys of hashes come from templates, data
+/// files and saved renders, so the hash is seeded with a secret drawn per process: keys crafted
+/// to collide cannot be computed ahead, and lookups stay constant time whatever the input. Keys
+/// are short names ("x", "texto", "alturaSuprimidaFlujoTexto"), so the hash is inlined and reads
+/// eight bytes at a time, folding each word into the state with a 64 x 64 -> 128-bit
+/// multiplication by a secret word (high and low halves xored), so which keys collide depends on
+/// the secret.
 struct StringHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const noexcept {
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    uint64_t h = 0x243F6A8885A308D3ull ^ (s.size() * kMul);
+    const StringHashSeed& seed = StringHashSeed::Get();
+    uint64_t h = seed.words[0] ^ (static_cast<uint64_t>(s.size()) * 0x9E3779B97F4A7C15ull);
     const char* p = s.data();
     size_t n = s.size();
     for (; n >= 8; p += 8, n -= 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
-      h = (h ^ word) * kMul;
-      h ^= h >> 29;
+      h = Fold(h ^ word, seed.words[1]);
     }
     if (n > 0) {
       uint64_t word = 0;
       std::memcpy(&word, p, n);
-      h = (h ^ word) * kMul;
-      h ^= h >> 29;
+      h = Fold(h ^ word, seed.words[1]);
     }
-    h *= 0xBF58476D1CE4E5B9ull;
-    return static_cast<size_t>(h ^ (h >> 32));
+    return static_cast<size_t>(Fold(h, seed.words[2]));
+  }
+
+ private:
+  static uint64_t Fold(uint64_t a, uint64_t b) noexcept {
+    __extension__ using Wide = unsigned __int128;
+    const Wide product = static_cast<Wide>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
   }
 };
 

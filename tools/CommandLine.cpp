@@ -10,10 +10,12 @@
 #include <iterator>
 #include <sstream>
 
+#include "Accessors.h"
 #include "HelpCommand.h"
 #include "Json.h"
 #include "JsonFile.h"
 #include "PageSelection.h"
+#include "Runtime.h"
 #include "run/LabelCopies.h"
 
 namespace nv::cli {
@@ -23,9 +25,11 @@ std::string UsageText() {
          "                      [--format json|pdf|svg|png] [--output FILE] [--pages 1,3-5] [--dpi N]\n"
          "                      [--fonts DIR]... [--report FILE] [--strict] [--progress]\n"
          "                      [--start N] [--copies N] [--outline]\n"
+         "                      [--allow-dir DIR]... [--max-file-size BYTES]\n"
          "       norvane export RENDERED.json --format pdf|svg|png [--output FILE] [--pages 1,3-5]\n"
          "                      [--dpi N] [--fonts DIR]... [--report FILE] [--strict] [--progress]\n"
-         "       norvane eval FORMULA [--data DATA.json] [--options OPTIONS.json]\n"
+         "       norvane eval FORMULA [--data DATA.json] [--options OPTIONS.json] [--allow-dir DIR]...\n"
+         "                      [--max-file-size BYTES]\n"
          "       norvane barcode TYPE CONTENT\n"
          "       norvane check TEMPLATE.json [--data DATA.json] [--start N] [--json]\n"
          "       norvane schema\n"
@@ -54,7 +58,10 @@ std::string UsageText() {
          "warnings as JSON; --strict exits 3 when content was lost. SOURCE_DATE_EPOCH sets the PDF date.\n"
          "Label runs: --start N begins at label position N of the first sheet; --copies N prints each\n"
          "record N times (a label layout's cCopiesField may give the count per record); --outline draws\n"
-         "every object's box and label cell as thin lines.\n";
+         "every object's box and label cell as thin lines.\n"
+         "Formulas and images read files only under the template's folder, the data file's folder, the\n"
+         "current folder and each --allow-dir; file functions read at most --max-file-size bytes\n"
+         "(default 16 MiB).\n";
 }
 
 namespace {
@@ -126,6 +133,28 @@ bool IsLabelOption(const std::string& command, const std::string& option) {
   return option == "--copies" && command == "render";
 }
 
+// The file access options of the commands that run formulas; false with the reason in error for a
+// bad value.
+bool IsFileAccessOption(const std::string& command, const std::string& option) {
+  return (command == "render" || command == "eval") && (option == "--allow-dir" || option == "--max-file-size");
+}
+
+bool StoreFileAccessOption(Invocation& inv, const std::string& option, const std::string& value, std::string& error) {
+  if (option == "--allow-dir") {
+    inv.allowDirs.push_back(value);
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long long bytes = std::strtoll(value.c_str(), &end, 10);
+  if (*end != '\0' || bytes < 0 || errno == ERANGE) {
+    error = "--max-file-size: '" + value + "' is not a number of bytes";
+    return false;
+  }
+  inv.maxFileSize = bytes;
+  return true;
+}
+
 // Options that take a value, and which commands accept them.
 bool TakesOption(const std::string& command, const std::string& option) {
   if (command == "render") return option == "--data" || option == "--options" || option == "--output";
@@ -187,6 +216,12 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
       const bool start = arg == "--start";
       const int64_t most = start ? kMaxStartPosition : LabelCopies::kMaxCopies;
       if (!ParseCount(arg, args[++i], 1, most, start ? inv.start : inv.copies, error)) return std::nullopt;
+    } else if (IsFileAccessOption(inv.command, arg)) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "option " + arg + " needs a value";
+        return std::nullopt;
+      }
+      if (!StoreFileAccessOption(inv, arg, args[++i], error)) return std::nullopt;
     } else if (IsOutputOption(inv.command, arg)) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = "option " + arg + " needs a value";
@@ -237,6 +272,32 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
     return std::nullopt;
   }
   return inv;
+}
+
+std::string OutOfMemoryMessage(const Invocation& inv) {
+  const std::string file = inv.positional.empty() ? std::string() : inv.positional[0];
+  std::string what = "encoding the barcode";
+  if (inv.command == "render") what = "rendering " + file;
+  if (inv.command == "export") what = "exporting " + file;
+  if (inv.command == "check") what = "checking " + file;
+  if (inv.command == "eval") what = "evaluating the formula";
+  return "norvane: out of memory while " + what;
+}
+
+void SetFileAccessOptions(const Invocation& inv, Value& options) {
+  Value folders = HGet(options, "aAllowedDirs");
+  if (!folders.IsArray()) folders = Value::NewArray();
+  auto allow = [&folders](const std::string& file) {
+    if (file.empty() || file == "-") return;
+    const std::string folder = DirPart(file);
+    folders.Append(Value(folder.empty() ? std::string(".") : folder));
+  };
+  if ((inv.command == "render" || inv.command == "check") && !inv.positional.empty()) allow(inv.positional[0]);
+  allow(inv.dataPath);
+  folders.Append(Value("."));
+  for (const std::string& folder : inv.allowDirs) folders.Append(Value(folder));
+  options.Set("aAllowedDirs", folders);
+  if (inv.maxFileSize >= 0) options.Set("nMaxFileSize", Value::Int(inv.maxFileSize));
 }
 
 std::optional<Value> ReadJsonInput(const std::string& path, std::string& error) {

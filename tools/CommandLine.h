@@ -32,10 +32,23 @@ struct Invocation {
   int64_t start = 0;
   bool outline = false;
   int64_t copies = 0;
+  // Files a template may read (render and eval): folders besides the template's, the data file's
+  // and the current one, and the byte limit of the formula file functions (-1 = the default).
+  std::vector<std::string> allowDirs;  // --allow-dir, repeatable
+  int64_t maxFileSize = -1;           // --max-file-size
 };
 
 /// Parses argv; on a wrong or missing argument returns nullopt and puts the reason in error.
 std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, std::string& error);
+
+/// Sets the run options of file access from the command line: the template's folder, the data
+/// file's folder, the current folder and every --allow-dir join "aAllowedDirs", and
+/// --max-file-size sets "nMaxFileSize". Options the options file set stay.
+void SetFileAccessOptions(const Invocation& inv, Value& options);
+
+/// The one line printed when a command runs out of memory: "norvane: out of memory while
+/// rendering FILE" (exporting FILE, evaluating the formula, checking FILE, encoding the barcode).
+std::string OutOfMemoryMessage(const Invocation& inv);
 
 /// The usage text printed by --help and after an argument error.
 std::string UsageText();

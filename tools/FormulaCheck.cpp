@@ -35,6 +35,10 @@ bool FormulaCheck::CheckBalance() {
       quoteAt = i;
     } else if (c == '(') {
       open.push_back(i);
+      if (open.size() > static_cast<size_t>(kMaxDepth)) {
+        faults_.push_back({i + 1, "parentheses nested deeper than " + std::to_string(kMaxDepth)});
+        return false;
+      }
     } else if (c == ')') {
       if (open.empty()) {
         faults_.push_back({i + 1, "a closing parenthesis without an opening one"});

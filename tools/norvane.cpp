@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ bool ReadRunInputs(const cli::Invocation& inv, Value& data, Value& options, int&
     }
     options = *read;
   }
+  cli::SetFileAccessOptions(inv, options);
   return true;
 }
 
@@ -126,6 +128,10 @@ int Render(const cli::Invocation& inv) {
     run.SetDatos(data);
   }
   DocumentRun::Resultado result = run.Ejecutar();
+  if (result.cError.rfind("out of memory", 0) == 0) {
+    std::cerr << cli::OutOfMemoryMessage(inv) << "\n";
+    return kExitInputError;
+  }
   if (!result.cError.empty()) return InputError(result.cError);
   auto documento = result.documento;
   if (!documento) return InputError("the run was cancelled");
@@ -196,6 +202,10 @@ int main(int argc, char** argv) {
     return Barcode(*inv);
   } catch (const RuntimeError& e) {
     std::cerr << "norvane: internal error: " << e.Description() << " (" << e.Operation() << ")\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Unwinding has released the run, its spooled pages and its temporary files.
+    std::cerr << cli::OutOfMemoryMessage(*inv) << "\n";
     return 1;
   }
 }

@@ -143,6 +143,9 @@ Value FormulaInterpreter::Suma(const std::vector<std::string>& partes, const Val
   std::vector<Value> values;
   values.reserve(partes.size());
   for (const std::string& part : partes) values.push_back(ev_.EvalText(part, vars));
+  if (TFuncFormulas* lib = ev_.Biblioteca(); lib != nullptr && !lib->ChargeText(FormulaOperators::JoinedTextBytes(values))) {
+    return ev_.ErrorText(lib->BudgetErrorText());
+  }
   bool failed = false;
   Value total = FormulaOperators::Sum(values, failed);
   if (failed) return ev_.ErrorText("[Expresion no valida]");

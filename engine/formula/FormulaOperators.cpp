@@ -136,6 +136,31 @@ Value FormulaOperators::Sum(std::span<const Value* const> values, bool& failed) 
       values.size(), [&](size_t i) -> const Value& { return *values[i]; }, failed);
 }
 
+namespace {
+
+template <typename At>
+uint64_t JoinedBytesOf(size_t n, At at) {
+  bool allNumbers = true;
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Value& v = at(i);
+    allNumbers = allNumbers && v.IsNumber();
+    // Only texts can be long; any other value's text form is short.
+    bytes += v.IsString() ? v.AsString().size() : 32;
+  }
+  return allNumbers ? 0 : bytes;
+}
+
+}  // namespace
+
+uint64_t FormulaOperators::JoinedTextBytes(std::span<const Value> values) {
+  return JoinedBytesOf(values.size(), [&](size_t i) -> const Value& { return values[i]; });
+}
+
+uint64_t FormulaOperators::JoinedTextBytes(std::span<const Value* const> values) {
+  return JoinedBytesOf(values.size(), [&](size_t i) -> const Value& { return *values[i]; });
+}
+
 // A value read back through its text form, as the language does between arithmetic steps. An
 // integer reads back as itself; a fractional number costs a formatting and a parse, so the last
 // results are remembered per exact double and decimal count (formulas re-read the same data).

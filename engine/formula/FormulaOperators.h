@@ -27,6 +27,10 @@ class FormulaOperators {
   static Value Sum(std::span<const Value> values, bool& failed);
   /// The same over values given by reference (every pointer non-null).
   static Value Sum(std::span<const Value* const> values, bool& failed);
+  /// The bytes Sum would join when its values are not all numbers (0 when they are), known
+  /// before the text is built.
+  static uint64_t JoinedTextBytes(std::span<const Value> values);
+  static uint64_t JoinedTextBytes(std::span<const Value* const> values);
   /// A value read through its text form, as the language does between arithmetic steps: a text
   /// gives its leading number, an integer itself, a fractional number the number its text reads
   /// back as.

@@ -32,6 +32,9 @@ Value FormulaPlanCompiler::BuildExecutablePlan(std::string_view text) {
   TEvaluadorFormulas::DepthGuard guard(ev_.nProfundidad_);
   if (ev_.nProfundidad_ > TEvaluadorFormulas::kMaxDepth)
     return Value();  // too deep to compile: evaluated interpretively
+  if (ev_.nProfundidad_ == 1 && FormulaSplitter::NestingExceeds(text, TEvaluadorFormulas::kMaxDepth)) {
+    return Value();  // refused whole by the interpretive evaluation
+  }
   const FormulaAnalysis& a = ev_.Analizar(text);
   // An empty operand of a sum or a comparison ("1 +", "<> X") is the empty text, as in the
   // interpretive evaluation; the empty text alone would compile to false, and "1 +" would read

@@ -8,6 +8,7 @@
 #include "Accessors.h"
 #include "Hash.h"
 #include "formula/FormulaOperators.h"
+#include "formula/TFuncFormulas.h"
 #include "formula/TEvaluadorFormulas.h"
 
 namespace nv {
@@ -154,6 +155,10 @@ Value FormulaPlanEvaluator::EvalNode(const FormulaPlanNode& n, const Value& vars
         operands.Ref(i) = &EvalPlanRef(*n.children[i], vars, inPlace, operands.Store(i));
       }
       if (n.op == Op::Function) return ev_.CallLibrary(n.name, operands.Span(), n.slot);
+      TFuncFormulas* lib = ev_.Biblioteca();
+      if (lib != nullptr && !lib->ChargeText(FormulaOperators::JoinedTextBytes(operands.Span()))) {
+        return ev_.ErrorText(lib->BudgetErrorText());
+      }
       bool failed = false;
       Value total = FormulaOperators::Sum(operands.Span(), failed);
       if (failed) return ev_.ErrorText("[Expresion no valida]");

@@ -1,6 +1,7 @@
 #include "formula/FormulaSplitter.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "formula/FormulaText.h"
 
@@ -140,6 +141,17 @@ bool FormulaSplitter::EsLiteralTextoCompleto(std::string_view text) {
   return false;
 }
 
+bool FormulaSplitter::NestingExceeds(std::string_view text, int limit) {
+  // Each level takes two characters: a shorter text cannot nest that deep.
+  if (text.size() <= 2 * static_cast<size_t>(std::max(limit, 0))) return false;
+  Scanner scan;
+  for (char c : text) {
+    scan.Feed(c);
+    if (scan.depth > limit) return true;
+  }
+  return false;
+}
+
 bool FormulaSplitter::ParentesisExternosEnvuelvenTodo(std::string_view text) {
   Scanner scan;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -150,11 +162,36 @@ bool FormulaSplitter::ParentesisExternosEnvuelvenTodo(std::string_view text) {
 }
 
 std::string FormulaSplitter::QuitarParentesisExternos(std::string_view raw) {
-  std::string_view text = TrimView(raw);
-  while (text.size() >= 2 && text.front() == '(' && text.back() == ')' && ParentesisExternosEnvuelvenTodo(text)) {
-    text = TrimView(text.substr(1, text.size() - 2));
+  const std::string_view text = TrimView(raw);
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return std::string(text);
+  // One pass pairs each parenthesis outside quotes with the one that closes it, as the scanner
+  // reads them; then any number of enclosing pairs comes off in time linear in the text (testing
+  // each pair with a scan of its own was quadratic in the nesting).
+  std::vector<size_t> closing(text.size(), std::string_view::npos);
+  std::vector<size_t> open;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      open.push_back(i);
+    } else if (c == ')' && !open.empty()) {
+      closing[open.back()] = i;
+      open.pop_back();
+    }
   }
-  return std::string(text);
+  size_t begin = 0;
+  size_t end = text.size();
+  while (end - begin >= 2 && text[begin] == '(' && closing[begin] == end - 1) {
+    const std::string_view inner = TrimView(text.substr(begin + 1, end - begin - 2));
+    if (inner.empty()) return std::string();
+    begin = static_cast<size_t>(inner.data() - text.data());
+    end = begin + inner.size();
+  }
+  return std::string(text.substr(begin, end - begin));
 }
 
 bool FormulaSplitter::IsIdentifier(std::string_view raw) {

@@ -33,6 +33,9 @@ class FormulaSplitter {
   static bool EsLiteralTextoCompleto(std::string_view text);
   /// The trimmed text without parentheses that enclose all of it, repeatedly.
   static std::string QuitarParentesisExternos(std::string_view text);
+  /// True when parentheses outside quotes nest deeper than limit somewhere in the text; one pass,
+  /// so a formula can be refused before any analysis that would walk it level by level.
+  static bool NestingExceeds(std::string_view text, int limit);
   /// True when the parenthesis that opens the text closes at its last character.
   static bool ParentesisExternosEnvuelvenTodo(std::string_view text);
   /// An identifier followed by a parenthesised run that ends the text.

@@ -1,10 +1,14 @@
 #include "formula/TEvaluadorFormulas.h"
 
+#include "FileAccess.h"
+
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 #include <vector>
 
 #include "Accessors.h"
+#include "FileAccess.h"
 #include "Runtime.h"
 #include "formula/FormulaOperators.h"
 #include "formula/FormulaSplitter.h"
@@ -13,6 +17,24 @@
 #include "formula/TFuncFormulas.h"
 
 namespace nv {
+
+namespace {
+
+// Hands the function library the limits of a run the options describe: the file access
+// (FileAccess::FromOptions) and the budget of large texts, "nFormulaTextBudget" bytes (256 MiB
+// when absent), counted afresh.
+void ApplyRunLimits(const Value& library, const Value& options) {
+  auto* lib = dynamic_cast<TFuncFormulas*>(library.ObjectRaw());
+  if (lib == nullptr) return;
+  lib->SetFileAccess(FileAccess::FromOptions(options));
+  const Value budget = HGet(options, "nFormulaTextBudget");
+  lib->SetTextBudget(budget.IsNumber() && ValorADouble(budget) >= 0
+                         ? static_cast<uint64_t>(std::min(ValorADouble(budget), 1.8e19))
+                         : TFuncFormulas::kDefaultTextBudget);
+}
+
+}  // namespace
+
 
 // ---- Module functions ------------------------------------------------------------------------
 
@@ -141,11 +163,13 @@ std::shared_ptr<TEvaluadorFormulas> TEvaluadorFormulas::Init(const Value& opcion
   cLastError.clear();
   oFuncFormulas = funcs;
   lCreated = false;
+  ApplyRunLimits(oFuncFormulas, hOpciones);
   return std::static_pointer_cast<TEvaluadorFormulas>(shared_from_this());
 }
 
 std::shared_ptr<TEvaluadorFormulas> TEvaluadorFormulas::Create() {
   if (oFuncFormulas.IsNil()) oFuncFormulas = Value(TFuncFormulas::New()->Create());
+  ApplyRunLimits(oFuncFormulas, hOpciones);
   lCreated = true;
   return std::static_pointer_cast<TEvaluadorFormulas>(shared_from_this());
 }
@@ -174,11 +198,13 @@ std::shared_ptr<TEvaluadorFormulas> TEvaluadorFormulas::SetOpciones(const Value&
   hOpciones = opciones.IsHash() ? opciones : Value::NewHash();
   hResolvedVariableCache = Value::NewHash();
   engineFunctions_.ClearCaches();
+  ApplyRunLimits(oFuncFormulas, hOpciones);
   return std::static_pointer_cast<TEvaluadorFormulas>(shared_from_this());
 }
 
 std::shared_ptr<TEvaluadorFormulas> TEvaluadorFormulas::SetFuncFormulas(const Value& funcs) {
   oFuncFormulas = funcs;
+  ApplyRunLimits(oFuncFormulas, hOpciones);
   return std::static_pointer_cast<TEvaluadorFormulas>(shared_from_this());
 }
 
@@ -319,6 +345,11 @@ Value TEvaluadorFormulas::EvalStep(std::string_view raw, const Value& vars) {
   if (text.empty()) return Value("");
   DepthGuard guard(nProfundidad_);
   if (nProfundidad_ > kMaxDepth) return ErrorText("[Expresion no valida: " + std::string(text) + "]");
+  // A formula nested past the depth limit is refused whole, in one pass over its text, instead of
+  // being analysed level after level down to the limit.
+  if (nProfundidad_ == 1 && FormulaSplitter::NestingExceeds(text, kMaxDepth)) {
+    return ErrorText("[Expresion no valida: mas de " + std::to_string(kMaxDepth) + " parentesis anidados]");
+  }
   if (lUsarPlanes_) {
     const FormulaPlanCompiler::PlanEntry* entry = planCompiler_.FindPlanByText(text);
     if (entry == nullptr) {

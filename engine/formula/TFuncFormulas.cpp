@@ -580,7 +580,24 @@ Value TFuncFormulas::StrTran(const Value& text, const Value& search, const Value
   }
   int64_t first = std::max<int64_t>(1, IntegerOf(start));
   size_t pos = static_cast<size_t>(std::min<int64_t>(first - 1, static_cast<int64_t>(t.size())));
-  std::string out = t.substr(0, pos);
+  uint64_t resultBytes = t.size();
+  if (r.size() > s.size()) {
+    // The size of the result is known before it is built, so a growing replacement is checked
+    // against the run's text budget first.
+    uint64_t replaced = 0;
+    for (size_t at = t.find(s, pos); at != std::string::npos && (remaining < 0 || replaced < static_cast<uint64_t>(remaining));
+         at = t.find(s, at + s.size())) {
+      ++replaced;
+    }
+    const uint64_t growth = r.size() - s.size();
+    const bool fits = replaced == 0 || growth <= (std::string().max_size() - t.size()) / replaced;
+    if (!fits) return Value("[Funcion StrTran: " + BudgetErrorText().substr(1));
+    resultBytes = t.size() + replaced * growth;
+    if (!ChargeText(resultBytes)) return Value("[Funcion StrTran: " + BudgetErrorText().substr(1));
+  }
+  std::string out;
+  out.reserve(resultBytes);
+  out.append(t, 0, pos);
   while (remaining != 0) {
     size_t found = t.find(s, pos);
     if (found == std::string::npos) break;
@@ -591,6 +608,17 @@ Value TFuncFormulas::StrTran(const Value& text, const Value& search, const Value
   }
   out.append(t, pos, std::string::npos);
   return Value(std::move(out));
+}
+
+bool TFuncFormulas::ChargeText(uint64_t bytes) {
+  if (bytes < kBudgetedTextBytes) return true;
+  if (bytes > textBudget_ - std::min(textSpent_, textBudget_)) return false;
+  textSpent_ += bytes;
+  return true;
+}
+
+std::string TFuncFormulas::BudgetErrorText() const {
+  return "[Limite de texto de formulas superado: " + std::to_string(textBudget_) + " bytes]";
 }
 
 Value TFuncFormulas::SubStr(const Value& text, const Value& start, const Value& count) {
@@ -961,10 +989,27 @@ Value TFuncFormulas::ResolverRutaFichero(const Value& path) {
   return Value("");
 }
 
+std::string TFuncFormulas::FileRefusal(std::string_view function, const std::string& path,
+                                       const std::string& found) const {
+  const FileAccess::Refusal refusal = fileAccess_.Check(found);
+  if (refusal == FileAccess::Refusal::None) return "";
+  return "[Funcion " + std::string(function) + ": " + FileAccess::Describe(refusal, path) + "]";
+}
+
 Value TFuncFormulas::LoadFile(const Value& path, const Value& fallback) {
   std::string found = ResolverRutaFichero(path).AsString();
   if (found.empty()) return Value(ValorAString(fallback));
-  return Value(ReadBinaryFile(found));
+  const std::string named = Trimmed(path);
+  if (std::string refusal = FileRefusal("LoadFile", named, found); !refusal.empty()) return Value(std::move(refusal));
+  std::string bytes;
+  const size_t limit = fileAccess_.MaxFileBytes();
+  switch (ReadBinaryFileLimited(found, limit, bytes)) {
+    case FileReadStatus::Ok: return Value(std::move(bytes));
+    case FileReadStatus::TooLarge:
+      return Value("[Funcion LoadFile: archivo mayor de " + std::to_string(limit) + " bytes: " + named + "]");
+    case FileReadStatus::Missing: break;
+  }
+  return Value(ValorAString(fallback));
 }
 
 Value TFuncFormulas::hb_MemoRead(const Value& path) { return LoadFile(path, EmptyText()); }

@@ -3,12 +3,14 @@
 // barcode functions called by name. No function raises for a bad argument; each answers its own
 // error text ("[Funcion Left no valida]") or its documented default.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "FileAccess.h"
 #include "Object.h"
 #include "Value.h"
 
@@ -30,6 +32,26 @@ class TFuncFormulas : public Object {
   std::shared_ptr<TFuncFormulas> Init();
   /// Sets lCreated; returns the library.
   std::shared_ptr<TFuncFormulas> Create();
+  /// Sets which files the file functions may read and how many bytes at most; a new library
+  /// reads any regular file outside the pseudo file systems, up to 16 MiB.
+  void SetFileAccess(FileAccess access) { fileAccess_ = std::move(access); }
+  const FileAccess& GetFileAccess() const { return fileAccess_; }
+
+  /// The bytes of large texts the formulas of one run may build: 256 MiB.
+  static constexpr uint64_t kDefaultTextBudget = uint64_t{256} << 20;
+  /// A text this long or longer counts against the budget; shorter ones are free, so a long run
+  /// of ordinary texts never spends it.
+  static constexpr uint64_t kBudgetedTextBytes = uint64_t{1} << 20;
+  /// Sets the run's budget for large texts and starts counting afresh.
+  void SetTextBudget(uint64_t bytes) {
+    textBudget_ = bytes;
+    textSpent_ = 0;
+  }
+  /// Counts a text of the given size a formula is about to build, before it is built. False, and
+  /// nothing counted, when it would pass the budget: the formula then gives BudgetErrorText.
+  bool ChargeText(uint64_t bytes);
+  /// "[Limite de texto de formulas superado: <budget> bytes]".
+  std::string BudgetErrorText() const;
   /// Empties the registry and the mask cache; lCreated false. Returns nil.
   Value End() override;
 
@@ -107,7 +129,8 @@ class TFuncFormulas : public Object {
   /// Number of UTF-8 characters of the text of x.
   Value Len(const Value& x);
   /// The whole content of the file found for path (see ResolverRutaFichero), else the text of
-  /// fallback.
+  /// fallback. A file the file access refuses, or one over its byte limit, gives the error text
+  /// "[Funcion LoadFile: <reason>: <path>]", which the evaluator reports as the formula's error.
   Value LoadFile(const Value& path, const Value& fallback = Value(""));
   /// The text with A to Z lower-cased.
   Value Lower(const Value& x);
@@ -240,6 +263,12 @@ class TFuncFormulas : public Object {
   const TransformPlan& PlanFor(const std::string& mask);
   const TransformPlan* PlanForMaskValue(const Value& mask);
 
+  /// The error text of a file function that cannot read the file found at path, "" when it may.
+  std::string FileRefusal(std::string_view function, const std::string& path, const std::string& found) const;
+
+  FileAccess fileAccess_;
+  uint64_t textBudget_ = kDefaultTextBudget;
+  uint64_t textSpent_ = 0;
   std::unordered_map<std::string, TransformPlan> transformPlans_;
   // The mask text as passed in the last call and its plan (null when that mask was blank): a
   // report formats column after column with one mask, so most calls skip trimming and hashing.

@@ -1109,10 +1109,14 @@ std::string VBRICHTEXTINTERPOLATE(std::string_view content, std::string_view for
     const size_t close = content.find("}}", open + 2);
     if (close == std::string_view::npos) return result.append(content.substr(open));
     const std::string formula = AllTrim(content.substr(open + 2, close - open - 2));
-    result += InterpolatedValue(VBRICHTEXTNORMALIZEINPUT(evaluator(formula)), format);
+    result += InterpolatedPlaceholderValue(evaluator(formula), format);
     pos = close + 2;
   }
   return result.append(content.substr(pos));
+}
+
+std::string InterpolatedPlaceholderValue(const Value& value, std::string_view format) {
+  return InterpolatedValue(VBRICHTEXTNORMALIZEINPUT(value), format);
 }
 
 std::string VBRICHTEXTPLAINTEXT(const Value& content, const Value& format) {

@@ -132,6 +132,8 @@ bool VBRICHTEXTISHEXCOLOR(std::string_view text);
 /// plain text. An unterminated {{ stays literally; values are not scanned again.
 std::string VBRICHTEXTINTERPOLATE(std::string_view content, std::string_view format,
                                   const std::function<Value(std::string_view)>& evaluator);
+/// One placeholder's value as VBRICHTEXTINTERPOLATE inserts it into content of the given format.
+std::string InterpolatedPlaceholderValue(const Value& value, std::string_view format);
 /// The content as plain text: RTF read as HTML, then HTML line breaks as LF, tags removed and
 /// entities decoded. format nil means detect it; plain text comes back unchanged.
 std::string VBRICHTEXTPLAINTEXT(const Value& content, const Value& format = Value());

@@ -89,6 +89,7 @@ Value TVBImage::ResolverImagen(const Value& context, const Value& value) {
   const std::string type = ValorAStringGeneric(cSourceType);
   if (const Value* known = cache.Find(type, value.AsString())) return *known;
   util->SetMaxFileBytes(MaxImageBytes(*ctx));
+  util->SetFileAccess(FileAccess::FromOptions(ctx->hOpciones));
   Value result = util->Resolver(value, cSourceType);
   if (!util->MotivoRechazo().empty()) ctx->AddAviso(Value(util->MotivoRechazo()));
   cache.Store(type, value.AsString(), result);

@@ -89,8 +89,17 @@ Value TImageUtil::DesdeArchivo(const std::string& path) {
   return DesdeContenido(Value(std::move(contents)), Value(path), Value(""));
 }
 
+std::shared_ptr<TImageUtil> TImageUtil::SetFileAccess(FileAccess access) {
+  fileAccess_ = std::move(access);
+  return std::static_pointer_cast<TImageUtil>(shared_from_this());
+}
+
 std::string TImageUtil::LeerArchivo(const std::string& path) {
   std::string bytes;
+  if (const FileAccess::Refusal refusal = fileAccess_.Check(path); refusal != FileAccess::Refusal::None) {
+    refusal_ = "Imagen no permitida: " + FileAccess::Describe(refusal, path);
+    return bytes;
+  }
   if (InstalledReader()(path, maxFileBytes_, bytes) == FileReadStatus::TooLarge) {
     refusal_ = "Imagen demasiado grande: " + path + " supera " + std::to_string(maxFileBytes_) + " bytes";
     bytes.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "FileAccess.h"
 #include "Object.h"
 #include "Runtime.h"
 #include "Value.h"
@@ -31,7 +32,11 @@ class TImageUtil : public Object {
   Value Resolver(const Value& value, const Value& sourceType);
   /// Sets the largest file read; a larger file gives the error result. Returns the object.
   std::shared_ptr<TImageUtil> SetMaxFileBytes(size_t maxBytes);
-  /// The reason the last Resolver refused a file that exists (over the size limit), "" otherwise;
+  /// Sets which files a resolution may read (any regular file outside the pseudo file systems
+  /// when never set). Returns the object.
+  std::shared_ptr<TImageUtil> SetFileAccess(FileAccess access);
+  /// The reason the last Resolver refused a file that exists (over the size limit, or outside
+  /// the file access, naming the path), "" otherwise;
   /// the result itself carries only the common error text.
   const std::string& MotivoRechazo() const { return refusal_; }
 
@@ -63,6 +68,7 @@ class TImageUtil : public Object {
   Value DesdeArchivo(const std::string& path);
 
   size_t maxFileBytes_ = kDefaultMaxFileBytes;
+  FileAccess fileAccess_;
   std::string refusal_;
 };
 

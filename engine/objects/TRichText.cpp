@@ -5,6 +5,7 @@
 
 #include "Accessors.h"
 #include "Runtime.h"
+#include "objects/RichTextPlaceholders.h"
 
 namespace nv {
 
@@ -39,18 +40,6 @@ const Value* FirstPresent(const Value& hash, std::initializer_list<std::string_v
 std::string LowerText(const Value* value) { return value != nullptr ? Lower(ValueString(*value)) : std::string(); }
 
 bool IsSourceKeyword(const std::string& source) { return source == "fixed" || source == "formula"; }
-
-// True when the content, apart from surrounding blanks, is one placeholder: it then comes
-// entirely from data, and the data decide its format.
-bool IsSinglePlaceholder(std::string_view raw) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const size_t first = raw.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return false;
-  const std::string_view trimmed = raw.substr(first, raw.find_last_not_of(kBlanks) + 1 - first);
-  if (!StartsWith(trimmed, "{{")) return false;
-  const size_t close = trimmed.find("}}", 2);
-  return close != std::string_view::npos && close + 2 == trimmed.size();
-}
 
 // True when the text holds a character other than space, tab, CR and LF.
 bool HasVisibleCharacter(std::string_view text) { return !IsBlankText(text); }
@@ -151,20 +140,22 @@ std::string TRichText::NormalizarOverflow(const Value& value) {
 // ---- Rendering ------------------------------------------------------------------------------------
 
 TRichText::Contenido TRichText::EvaluarContenido(const Value& context) const {
-  // The content formula is kept as loaded; it is evaluated as text.
-  const Value contentFormula(ValueString(cContent));
-  const std::string raw = VBRICHTEXTNORMALIZEINPUT(Value(ValueString(EvaluarFormulaEn(context, contentFormula))));
+  // The content formula is kept as loaded; it is evaluated as text, with the placeholders of its
+  // literals turned into tokens so that only those expand.
+  const RichTextPlaceholders placeholders(ValueString(cContent));
+  const std::string raw =
+      VBRICHTEXTNORMALIZEINPUT(Value(ValueString(EvaluarFormulaEn(context, Value(placeholders.Formula())))));
   auto evaluator = [&context](std::string_view formula) {
     return Value(ValueString(EvaluarFormulaEn(context, Value(formula))));
   };
   Contenido result;
-  if (IsSinglePlaceholder(raw)) {
+  if (placeholders.IsSinglePlaceholder(raw)) {
     // The value stands as it is, and its own format is the content's.
-    result.content = VBRICHTEXTINTERPOLATE(raw, "text", evaluator);
+    result.content = placeholders.Expand(raw, "text", evaluator);
     result.format = VBRICHTEXTDETECTFORMAT(Value(result.content));
   } else {
     result.format = VBRICHTEXTDETECTFORMAT(Value(raw));
-    result.content = VBRICHTEXTINTERPOLATE(raw, result.format, evaluator);
+    result.content = placeholders.Expand(raw, result.format, evaluator);
   }
   return result;
 }

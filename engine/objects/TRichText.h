@@ -6,6 +6,9 @@
 //
 // Placeholder values are data: inside HTML content they are escaped as HTML text (an RTF document
 // is converted to HTML), inside RTF content as RTF text, and in plain text they stand as they are.
+// Only placeholders the template holds expand: those written whole inside a text literal of the
+// content formula. A "{{" that comes from data, from a file or from a function's result prints
+// literally, so a data value is never run as a formula (RichTextPlaceholders).
 // The format of the content is the template's; it is detected again from the values only when the
 // whole content is a single placeholder, since then the content comes entirely from data. A
 // template that wants markup from data therefore either makes the content one placeholder

@@ -109,6 +109,23 @@ TEST(CliCheck, FormulasThatCannotBeAnalysedGiveMemberAndPosition) {
                                     "cannot be analysed: * 2", "cannot be analysed: DATOS.A $$ DATOS.B"}));
 }
 
+TEST(CliCheck, DeeplyNestedFormulaIsRefusedInOnePass) {
+  // 400 KB of parentheses once kept check (and render) busy for minutes.
+  const std::string nested = std::string(200'000, '(') + "1" + std::string(200'000, ')');
+  Value text = Value::NewHash();
+  text.Set("cType", Value("TText"));
+  text.Set("cText", Value(nested));
+  Value document = Value::NewHash();
+  document.Set("cType", Value("TDocument"));
+  document.Set("aObjects", Value::FromArray({text}));
+  const std::string file = TempWith(EncodeJson(document));
+  CliRun run = CheckJson(file);
+  DeleteFile(file);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Messages(run), (Strings{"parentheses nested deeper than 200"}));
+  EXPECT_EQ(Where(run), (Strings{"formula 1 cText@201"}));
+}
+
 TEST(CliCheck, VariablesAreCheckedAgainstTheDataOnlyWhenGiven) {
   CliRun without = CheckJson(Corpus("variables.json"));
   EXPECT_EQ(without.exitCode, 0) << without.out;

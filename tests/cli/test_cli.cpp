@@ -11,6 +11,7 @@
 #include "Accessors.h"
 #include "Json.h"
 #include "Runtime.h"
+#include "CommandLine.h"
 #include "cli_support.h"
 
 using namespace nv;
@@ -204,6 +205,58 @@ TEST(CliEval, ValuesAndErrorValues) {
   CliRun variable = Norvane({"eval", "Upper(DATOS.CLIENTE)", "--data", data});
   DeleteFile(data);
   EXPECT_EQ(ValueString(HGet(variable.json, "valor")), "DULCES ORBANEL");
+}
+
+TEST(CliEval, FileFunctionsReadOnlyAllowedFoldersWithinTheLimit) {
+  CliRun refused = Norvane({"eval", "LoadFile('/etc/hostname')"});
+  ASSERT_EQ(refused.exitCode, 0) << refused.err;
+  EXPECT_EQ(ValueString(HGet(refused.json, "cError")),
+            "[Funcion LoadFile: archivo fuera de las carpetas permitidas: /etc/hostname]");
+
+  CliRun allowed = Norvane({"eval", "LoadFile('/etc/hostname')", "--allow-dir", "/etc"});
+  EXPECT_EQ(ValueString(HGet(allowed.json, "valor")), ReadBinaryFile("/etc/hostname"));
+  EXPECT_EQ(HGet(allowed.json, "lError").AsBool(), false);
+
+  // The data file's folder is allowed; --max-file-size bounds the read.
+  std::string data = TempWith(R"({"DataVar": {"DATOS": {"X": "1"}}})");
+  CliRun limited = Norvane({"eval", "LoadFile('" + data + "')", "--data", data, "--max-file-size", "4"});
+  EXPECT_EQ(ValueString(HGet(limited.json, "cError")), "[Funcion LoadFile: archivo mayor de 4 bytes: " + data + "]");
+  CliRun whole = Norvane({"eval", "Len(LoadFile('" + data + "'))", "--data", data});
+  EXPECT_EQ(ValueInt(HGet(whole.json, "valor")), static_cast<int64_t>(ReadBinaryFile(data).size()));
+  DeleteFile(data);
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{"eval", "1", "--max-file-size", "-1"},
+                                                                 {"eval", "1", "--max-file-size", "2x"},
+                                                                 {"eval", "1", "--allow-dir"},
+                                                                 {"barcode", "QR", "x", "--allow-dir", "/"}}) {
+    EXPECT_EQ(Norvane(args).exitCode, 2) << args[2];
+  }
+}
+
+TEST(CliEval, TextsPastTheBudgetAreAnErrorAndRunningOutOfMemoryExitsOne) {
+  // Two nested StrTran would build 16 TB: the text budget stops them with the formula's error.
+  const std::string s = "Str(1, 2000)";
+  const std::string b = "StrTran(" + s + ", ' ', " + s + ")";
+  const std::string formula = "StrTran(" + b + ", ' ', " + b + ")";
+  CliRun bounded = Norvane({"eval", formula});
+  ASSERT_EQ(bounded.exitCode, 0) << bounded.err;
+  EXPECT_EQ(ValueString(HGet(bounded.json, "cError")),
+            "[Funcion StrTran: Limite de texto de formulas superado: 268435456 bytes]");
+
+  // With the budget lifted the allocation fails: one line and exit 1, never an abort. The
+  // address sanitizer's allocator ends the process on a failed new instead of throwing, so the
+  // run itself is checked in the normal build and the line in both.
+#if !defined(__SANITIZE_ADDRESS__)
+  const std::string options = TempWith(R"({"nFormulaTextBudget": 1e19})");
+  CliRun exhausted = Norvane({"eval", formula, "--options", options});
+  DeleteFile(options);
+  EXPECT_EQ(exhausted.exitCode, 1);
+  EXPECT_EQ(exhausted.err, "norvane: out of memory while evaluating the formula\n");
+#endif
+  std::string error;
+  auto render = cli::ParseArguments({"render", "t.json"}, error);
+  ASSERT_TRUE(render.has_value()) << error;
+  EXPECT_EQ(cli::OutOfMemoryMessage(*render), "norvane: out of memory while rendering t.json");
 }
 
 TEST(CliBarcode, ValidAndInvalidContent) {

@@ -138,6 +138,59 @@ TEST(ExportCli, ReportStrictProgressAndExitCodes) {
   RunCommand("rm -rf " + Quote(dir), status);
 }
 
+TEST(ExportCli, SavedRenderIsReadPageByPageAsStandardInputReadsItWhole) {
+  const std::string dir = TempDir();
+  const std::string saved = dir + "/invoice.json";
+  CliRun render = Norvane({"render", Example("invoice/template.json"), "--data", Example("invoice/data.json"),
+                           "--output", saved});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  for (const std::string pages : {"3", "1,9-10"}) {
+    CliRun fromFile = Norvane({"export", saved, "--format", "svg", "--pages", pages, "--output", dir + "/f%d.svg",
+                               "--report", dir + "/f.json"});
+    int status = -1;
+    RunCommand(Quote(NORVANE_BINARY) + " export - --format svg --pages " + pages + " --output " + Quote(dir + "/i%d.svg") +
+                   " --report " + Quote(dir + "/i.json") + " < " + Quote(saved) + " 2>/dev/null",
+               status);
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(status, 0);
+    for (int page : {1, 3, 9, 10}) {
+      EXPECT_EQ(ReadBinaryFile(dir + "/f" + std::to_string(page) + ".svg"),
+                ReadBinaryFile(dir + "/i" + std::to_string(page) + ".svg"))
+          << page;
+    }
+    EXPECT_EQ(ReadBinaryFile(dir + "/f.json"), ReadBinaryFile(dir + "/i.json"));
+  }
+
+  // A byte order mark, blanks, entries that are no page and lists before and after the pages.
+  const std::string odd = dir + "/odd.json";
+  WriteFile(odd, "\xEF\xBB\xBF { \"avisos\" : [\"a\", {\"b\": [1]}], \"paginas\" : [ 7 , {\"objetos\":[\n"
+                 R"({"tipo":"rectangulo","id":"r","x":1,"y":1,"ancho":5,"alto":5,"colorFondo":"#ff0000"}]} , [1,2] ],)"
+                 R"( "ancho" : 20 , "alto" : 10, "modoAlto": "fixed", "rendimiento": {"x": {"y": 2}} } )");
+  CliRun oddRun = Norvane({"export", odd, "--format", "png", "--dpi", "50", "--output", dir + "/o.png", "--report",
+                           dir + "/o.json"});
+  ASSERT_EQ(oddRun.exitCode, 0) << oddRun.err;
+  EXPECT_NE(oddRun.err.find("page-not-object"), std::string::npos) << oddRun.err;
+  Value report = DecodeJsonObject(ReadBinaryFile(dir + "/o.json"));
+  EXPECT_EQ(EncodeJson(HGet(report, "avisos")), R"(["a",{"b":[1]}])");
+  EXPECT_EQ(EncodeJson(HGet(report, "rendimiento")), R"({"x":{"y":2}})");
+  EXPECT_EQ(ValueInt(HGet(HGet(report, "exportacion"), "paginas")), 3);
+  EXPECT_TRUE(Exists(dir + "/o-0002.png"));
+
+  // Invalid JSON names the file and the offset; a document without pages is refused.
+  WriteFile(odd, R"({"paginas": [{"objetos": []}, )");
+  CliRun broken = Norvane({"export", odd, "--format", "pdf", "--output", dir + "/b.pdf"});
+  EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_NE(broken.err.find(odd + ": not valid JSON (offset "), std::string::npos) << broken.err;
+  WriteFile(odd, R"({"paginas": {"objetos": []}})");
+  EXPECT_NE(Norvane({"export", odd, "--format", "pdf", "--output", dir + "/b.pdf"}).err.find("not a rendered document"),
+            std::string::npos);
+  WriteFile(odd, R"([1])");
+  EXPECT_NE(Norvane({"export", odd, "--format", "pdf", "--output", dir + "/b.pdf"}).err.find("not a JSON object"),
+            std::string::npos);
+  int status = 0;
+  RunCommand("rm -rf " + Quote(dir), status);
+}
+
 TEST(ExportCli, TwoProcessesWriteIdenticalBytesForEveryFormat) {
   const std::string dir = TempDir();
   for (const char* format : {"pdf", "svg", "png"}) {

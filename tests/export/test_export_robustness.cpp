@@ -158,6 +158,150 @@ TEST(ExportRobustness, MalformedObjectsWarnWithStableCodesAndTheRestIsDrawn) {
   EXPECT_LT(image.AtMm(65, 35, 100)[0], 10) << "an unknown fill style still draws solid";
 }
 
+namespace {
+
+// Bytes whose headers claim sizes far past the pixel budget, as an attacker writes them.
+std::string Uri(const std::string& mime, const std::string& bytes) { return "data:" + mime + ";base64," + Base64Encode(bytes); }
+
+std::string Le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
+
+// A GIF whose logical screen or first image is width x height, with a two-colour table.
+std::string GifClaiming(int screenWidth, int screenHeight, int imageWidth, int imageHeight) {
+  std::string bytes = "GIF89a" + Le16(screenWidth) + Le16(screenHeight) + std::string("\x80\0\0", 3);
+  bytes += std::string("\0\0\0\xff\xff\xff", 6);
+  bytes += "," + Le16(0) + Le16(0) + Le16(imageWidth) + Le16(imageHeight) + std::string("\0\x02\x02\x44\x01\0;", 7);
+  return bytes;
+}
+
+// A 30-byte animated WebP whose canvas is 16384 x 16384.
+std::string WebpClaimingHugeCanvas() {
+  std::string bytes = "RIFF" + std::string("\x16\0\0\0", 4) + "WEBPVP8X" + std::string("\x0a\0\0\0", 4);
+  bytes += std::string("\x02\0\0\0", 4) + std::string("\xff\x3f\0", 3) + std::string("\xff\x3f\0", 3);
+  return bytes;
+}
+
+// A real image's bytes with its size fields claiming 30000 x 30000: big-endian 16-bit height and
+// width at offset (JPEG's SOF0), or 32-bit width and height (PNG's IHDR).
+std::string JpegClaimingHugeSize(std::string bytes, size_t offset) {
+  return bytes.replace(offset, 4, std::string("\x75\x30\x75\x30", 4));
+}
+
+std::string PngClaimingHugeSize(std::string bytes) {
+  return bytes.replace(16, 8, std::string("\0\0\x75\x30\0\0\x75\x30", 8));
+}
+
+}  // namespace
+
+TEST(ExportRobustness, ImagesClaimingMorePixelsThanTheBudgetAreRefusedBeforeAllocating) {
+  // Once a 35-byte GIF took 4.2 GB and wrote through a null surface; a 30-byte WebP took 2.1 GB.
+  std::string jpeg = Base64Decode(SolidJpegDataUri().substr(std::string("data:image/jpeg;base64,").size()));
+  const size_t sof = jpeg.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos);
+  std::string png = Base64Decode(SolidPngDataUri("#ff0000").substr(std::string("data:image/png;base64,").size()));
+  auto exported = Export({Page({ImageObject("gifscreen", 0, Uri("image/gif", GifClaiming(32767, 32767, 1, 1)), "image/gif"),
+                                ImageObject("gifframe", 0, Uri("image/gif", GifClaiming(1, 1, 32767, 32767)), "image/gif"),
+                                ImageObject("webp", 0, Uri("image/webp", WebpClaimingHugeCanvas()), "image/webp"),
+                                ImageObject("jpeg", 0, Uri("image/jpeg", JpegClaimingHugeSize(jpeg, sof + 5)), "image/jpeg"),
+                                ImageObject("png", 0, Uri("image/png", PngClaimingHugeSize(png)), "image/png"),
+                                ImageObject("small", 0, GreenGifDataUri(), "image/gif")})},
+                         Pdf());
+  ASSERT_TRUE(exported->result.ok);
+  for (const char* id : {"gifscreen", "gifframe", "webp", "jpeg", "png"}) {
+    const out::ExportWarning* warning = Find(*exported, "image-too-large", id);
+    ASSERT_NE(warning, nullptr) << id;
+    EXPECT_TRUE(warning->contentLost) << id;
+  }
+  EXPECT_EQ(Find(*exported, "image-too-large", "small"), nullptr);
+  EXPECT_EQ(Find(*exported, "image-missing", "small"), nullptr);
+
+  // The budget is an option: a 4 x 4 image passes 16 pixels and not 15.
+  out::ExportOptions tight = Png(100);
+  tight.maxImagePixels = 15;
+  auto refused = Export({Page({ImageObject("small", 0, GreenGifDataUri(), "image/gif")})}, tight);
+  EXPECT_NE(Find(*refused, "image-too-large", "small"), nullptr);
+  tight.maxImagePixels = 16;
+  auto drawn = Export({Page({ImageObject("small", 0, GreenGifDataUri(), "image/gif")})}, tight);
+  EXPECT_EQ(Find(*drawn, "image-too-large", "small"), nullptr);
+}
+
+TEST(ExportRobustness, PngPagePastThePixelBudgetIsCutWithAWarning) {
+  // An 84 m page at 300 dpi once ran for 46 s; a 100 m one failed and left an empty file.
+  out::ExportOptions options = Png(100);
+  options.maxPagePixels = 100'000;
+  auto exported = Export({Page({Obj(R"({"tipo":"rectangulo","id":"r","x":0,"y":0,"ancho":10,"alto":10,"colorFondo":"#ff0000"})")})},
+                         options, 100, 84000);
+  ASSERT_TRUE(exported->result.ok) << exported->result.error;
+  const out::ExportWarning* cut = Find(*exported, "png-page-cut", "");
+  ASSERT_NE(cut, nullptr);
+  EXPECT_TRUE(cut->contentLost);
+  EXPECT_NE(cut->message.find("394 x 330709 pixels, cut to 253 rows"), std::string::npos) << cut->message;
+  exporttest::Image image = ReadPng(exported->target.Bytes(1));
+  EXPECT_EQ(image.width, 394);
+  EXPECT_EQ(image.height, 253);
+  EXPECT_GT(image.AtMm(5, 5, 100)[0], 240);
+  // Within the budget nothing is cut.
+  auto whole = Export({Page({})}, options, 100, 60);
+  EXPECT_EQ(Find(*whole, "png-page-cut", ""), nullptr);
+}
+
+TEST(ExportRobustness, ChartsDrawOnlyThePointsAndCellsTheirBoxCanShow) {
+  // A chart of 1,000,000 points once took 1.5 GB to draw bars 0.0001 mm wide; a crosstab of a
+  // thousand rows and columns drew every cell.
+  Value points = Value::NewArray();
+  for (int i = 0; i < 50'000; ++i) {
+    Value point = Value::NewHash();
+    point.Set("label", Value("p" + std::to_string(i)));
+    point.Set("value", Value::Int(i % 7));
+    points.Append(point);
+  }
+  Value chart = Obj(R"({"tipo":"grafico_barras","id":"bars","x":0,"y":0,"ancho":50,"alto":40})");
+  chart.Set("puntos", points);
+  Value rows = Value::NewHash(), columns = Value::NewHash(), cells = Value::NewHash();
+  for (int i = 0; i < 1000; ++i) {
+    rows.Set("r" + std::to_string(i), Value("fila " + std::to_string(i)));
+    columns.Set("c" + std::to_string(i), Value("col " + std::to_string(i)));
+  }
+  Value rowCells = Value::NewHash();
+  rowCells.Set("c0", Value::Int(5));
+  cells.Set("r0", rowCells);
+  Value crosstab = Obj(R"({"tipo":"crosstab","id":"ct","x":50,"y":0,"ancho":40,"alto":30})");
+  crosstab.Set("filas", rows);
+  crosstab.Set("columnas", columns);
+  crosstab.Set("celdas", cells);
+
+  auto exported = Export({Page({chart, crosstab})}, Png(100));
+  ASSERT_TRUE(exported->result.ok);
+  const out::ExportWarning* cutPoints = Find(*exported, "chart-points-cut", "bars");
+  ASSERT_NE(cutPoints, nullptr);
+  EXPECT_NE(cutPoints->message.find("50000 > 196"), std::string::npos) << cutPoints->message;
+  const out::ExportWarning* cutCells = Find(*exported, "chart-cells-cut", "ct");
+  ASSERT_NE(cutCells, nullptr);
+  EXPECT_NE(cutCells->message.find("1000 x 1000 -> 29 x 39"), std::string::npos) << cutCells->message;
+  // PDF has no dots of its own: points are held to 600 dpi.
+  auto pdf = Export({Page({chart})}, Pdf());
+  EXPECT_NE(Find(*pdf, "chart-points-cut", "bars"), nullptr);
+}
+
+TEST(ExportRobustness, RichTextFarLongerThanItsBoxIsCutBeforeLayout) {
+  // One word of 300 KB once took minutes to break into lines.
+  Value rich = Obj(R"({"tipo":"texto_enriquecido","id":"long","x":5,"y":5,"ancho":50,"alto":10,
+      "hasVisibleContent":true,"overflow":"hidden"})");
+  rich.Set("plainContent", Value("inicio" + std::string(300'000, 'x')));
+  Value fits = Obj(R"({"tipo":"texto_enriquecido","id":"short","x":5,"y":30,"ancho":50,"alto":10,
+      "plainContent":"corto","hasVisibleContent":true,"overflow":"hidden"})");
+  auto exported = Export({Page({rich, fits})}, Png(100));
+  ASSERT_TRUE(exported->result.ok);
+  const out::ExportWarning* clipped = Find(*exported, "text-clipped", "long");
+  ASSERT_NE(clipped, nullptr);
+  EXPECT_TRUE(clipped->contentLost);
+  EXPECT_EQ(Find(*exported, "text-clipped", "short"), nullptr);
+  // The start of the text is drawn.
+  exporttest::Image image = ReadPng(exported->target.Bytes(1));
+  bool inked = false;
+  for (double x = 5.5; x < 20 && !inked; x += 0.25) inked = image.AtMm(x, 7, 100)[0] < 128;
+  EXPECT_TRUE(inked);
+}
+
 TEST(ExportRobustness, PageProblemsAndOutputFailures) {
   auto exported = Export({Value::NewHash()}, Pdf(), std::numeric_limits<double>::infinity(), -3);
   EXPECT_TRUE(exported->result.ok);

@@ -199,3 +199,33 @@ TEST_P(BoundedEvaluation, KeptRunningSumsFollowChangedRecordsAndShadowingVariabl
   EXPECT_EQ(LiteralText(Eval("Sum(DETALLE.X)")), "4");
   EXPECT_EQ(LastError(), "[Variable no encontrada: DETALLE.X]");
 }
+
+// Texts a formula builds are bounded per run: joining texts and StrTran check the size of the
+// result against the budget before building it. Once a 1 KB template of doubling user variables
+// or a few nested StrTran took gigabytes and aborted the run.
+TEST_P(BoundedEvaluation, LargeTextsSpendTheRunsTextBudgetAndThenGiveAnError) {
+  const std::string megabyte(size_t{1} << 20, '#');
+  options.Set("nFormulaTextBudget", Value::Int(int64_t{3} << 20));
+  ev->Create();
+  ev->SetOpciones(options);
+  vars.Set("A", Value(megabyte));
+  vars.Set("B", Value("short"));
+  const std::string spent = "[Limite de texto de formulas superado: 3145728 bytes]";
+  EXPECT_EQ(ValorAString(Eval("A + A")).size(), size_t{2} << 20);
+  EXPECT_EQ(ValorAString(Eval("A + A")), spent);
+  EXPECT_EQ(LastError(), spent);
+  EXPECT_EQ(ValorAString(Eval("StrTran(A, '#', '%%')")), "[Funcion StrTran: " + spent.substr(1));
+  // Short texts never spend it, however many a run builds.
+  for (int i = 0; i < 2'000; ++i) ASSERT_EQ(ValorAString(Eval("B + B")), "shortshort");
+  // Each run counts afresh; a shrinking StrTran is free.
+  ev->SetOpciones(options);
+  EXPECT_EQ(ValorAString(Eval("StrTran(A, '#', '%%')")).size(), size_t{2} << 20);
+  EXPECT_EQ(ValorAString(Eval("StrTran(A, '#', '')")), "");
+
+  // Doubling a text level after level ends with the error value, long before memory runs out.
+  options.Set("nFormulaTextBudget", Value::Int(int64_t{16} << 20));
+  ev->SetOpciones(options);
+  std::string formula = "A";
+  for (int level = 0; level < 12; ++level) formula = "StrTran(" + formula + ", '#', '##')";
+  EXPECT_EQ(ValorAString(Eval(formula)), "[Funcion StrTran: Limite de texto de formulas superado: 16777216 bytes]");
+}

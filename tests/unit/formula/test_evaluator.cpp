@@ -113,6 +113,29 @@ TEST(EvaluatorSplitting, LiteralsParenthesesCallsAndNames) {
   EXPECT_EQ(E::NormalizarNombreFuncion("Upper$"), "UPPER");
 }
 
+TEST(EvaluatorSplitting, EnclosingParenthesesComeOffInLinearTime) {
+  using E = FormulaSplitter;
+  EXPECT_EQ(E::QuitarParentesisExternos("((a) + (b))"), "(a) + (b)");
+  EXPECT_EQ(E::QuitarParentesisExternos("(( ')(' ))"), "')('");
+  EXPECT_EQ(E::QuitarParentesisExternos("(a))"), "(a))");
+  EXPECT_EQ(E::QuitarParentesisExternos("((a)"), "((a)");
+  EXPECT_EQ(E::QuitarParentesisExternos("(( ) )"), "");
+  // 400 KB of parentheses once took minutes: each pair was tested with a scan of its own.
+  const std::string deep = std::string(200'000, '(') + "7" + std::string(200'000, ')');
+  EXPECT_EQ(E::QuitarParentesisExternos(deep), "7");
+  auto evaluator = TEvaluadorFormulas::New();
+  evaluator->Create();
+  EXPECT_EQ(ValueString(evaluator->Evaluar(Value(deep))), "7");
+  // Nesting that is no mere enclosing stops at the depth limit.
+  std::string nested;
+  for (int i = 0; i < 20'000; ++i) nested += "(1+";
+  nested += "1" + std::string(20'000, ')');
+  const std::string result = ValueString(evaluator->Evaluar(Value(nested)));
+  EXPECT_NE(result.find("[Expresion no valida: "), std::string::npos);
+  EXPECT_FALSE(ValueString(evaluator->GetLastError()).empty());
+  evaluator->End();
+}
+
 TEST_F(Evaluator, AnalysisOrderGivesThePrecedence) {
   Value a = ev->PlanFormula(Value("NOT a .AND. b"));
   EXPECT_EQ(a["tipo"].AsString(), "and");

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Accessors.h"
 #include "FuncTestHelpers.h"
+#include "Runtime.h"
+#include "formula/TEvaluadorFormulas.h"
 
 using namespace nv;
 using nv::testing::FuncTest;
@@ -279,6 +282,46 @@ TEST_F(FuncFilesInDir, LoadFileTriesThePublicFolder) {
   EXPECT_VALUE(Call("HB_MEMOREAD", {"nothing"}), "");
   EXPECT_VALUE(TFuncFormulas::ResolverRutaFichero(Value("x.txt")), "public/x.txt");
   EXPECT_VALUE(TFuncFormulas::ResolverRutaFichero(Value("  ")), "");
+}
+
+TEST_F(FuncFilesInDir, LoadFileReadsOnlyUnderTheAllowedFoldersAndWithinItsLimit) {
+  // A run's evaluator is confined to its current folder when its options name no folder.
+  auto evaluator = TEvaluadorFormulas::New(Value::NewHash());
+  evaluator->Create();
+  auto eval = [&](const std::string& formula) { return ValueString(evaluator->Evaluar(Value(formula))); };
+  EXPECT_EQ(eval("LoadFile('top.txt')"), "top");
+  EXPECT_EQ(eval("LoadFile('/etc/hostname', 'x')"),
+            "[Funcion LoadFile: archivo fuera de las carpetas permitidas: /etc/hostname]");
+  EXPECT_EQ(ValueString(evaluator->GetLastError()),
+            "[Funcion LoadFile: archivo fuera de las carpetas permitidas: /etc/hostname]");
+  EXPECT_EQ(eval("hb_MemoRead('../" + dir.filename().string() + "/../../etc/passwd')").rfind(
+                "[Funcion LoadFile: archivo fuera de las carpetas permitidas: ", 0),
+            0u);
+  EXPECT_EQ(eval("LoadFile('/proc/self/environ')"), "[Funcion LoadFile: archivo especial no permitido: /proc/self/environ]");
+  std::filesystem::create_symlink("/etc/hostname", dir / "leak.txt");
+  EXPECT_EQ(eval("LoadFile('leak.txt')"), "[Funcion LoadFile: archivo fuera de las carpetas permitidas: leak.txt]");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  // A FIFO is no file: the read never opens it (it would hang), and the fallback stands.
+  EXPECT_VALUE(TFuncFormulas::New()->Create()->LoadFile(Value((dir / "pipe").string()), Value("none")), "none");
+
+  // The byte limit stops the read and names the file; confinement off opens every regular file.
+  Value options = Value::NewHash();
+  options.Set("nMaxFileSize", Value::Int(2));
+  options.Set("lConfineFiles", Value(false));
+  evaluator->SetOpciones(options);
+  EXPECT_EQ(eval("LoadFile('top.txt')"), "[Funcion LoadFile: archivo mayor de 2 bytes: top.txt]");
+  EXPECT_EQ(eval("LoadFile('sub/y.txt')"), "[Funcion LoadFile: archivo mayor de 2 bytes: sub/y.txt]");
+  options.Set("nMaxFileSize", Value::Int(1000));
+  evaluator->SetOpciones(options);
+  EXPECT_EQ(eval("LoadFile('leak.txt')"), ReadBinaryFile("/etc/hostname"));
+  EXPECT_EQ(eval("LoadFile('/proc/self/environ')"), "[Funcion LoadFile: archivo especial no permitido: /proc/self/environ]");
+  // A named folder takes the place of the current one.
+  options.Set("lConfineFiles", Value(true));
+  options.Set("aAllowedDirs", Value::FromArray({Value((dir / "public").string())}));
+  evaluator->SetOpciones(options);
+  EXPECT_EQ(eval("LoadFile('x.txt')"), "in public");
+  EXPECT_EQ(eval("LoadFile('top.txt')"), "[Funcion LoadFile: archivo fuera de las carpetas permitidas: top.txt]");
+  evaluator->End();
 }
 
 TEST_F(FuncText, BarcodeReportsBadArgumentsInsideItsHash) {

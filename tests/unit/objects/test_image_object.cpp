@@ -179,3 +179,34 @@ TEST_F(ImageObject, TemplateRunReadsTheLogoOnceAndDropsItsCacheAtTheEnd) {
   composicion->End();
   plantilla->End();
 }
+
+TEST_F(ImageObject, FilesOutsideTheAllowedFoldersAreRefusedNamingThePath) {
+  // The folder is the working directory, the one folder a run that names none may read.
+  const std::string outside = folder + "_outside";
+  std::filesystem::create_directories(outside);
+  ASSERT_TRUE(WriteFile(outside + "/logo.png", PngBytes()));
+  std::filesystem::create_symlink(outside + "/logo.png", folder + "/link.png");
+  const std::string dotted = "../" + std::filesystem::path(outside).filename().string() + "/logo.png";
+  Execution execution;
+  for (const std::string& source : {outside + "/logo.png", dotted, std::string("link.png")}) {
+    const Value render = ImageOf({{"cSource", Quoted(source)}})->GenerarRenderizable(execution.ctx);
+    EXPECT_EQ(ValueString(render["error"]), "Imagen no disponible") << source;
+  }
+  EXPECT_EQ(execution.Warnings(),
+            (std::vector<std::string>{"Imagen no permitida: archivo fuera de las carpetas permitidas: " + outside + "/logo.png",
+                                      "Imagen no permitida: archivo fuera de las carpetas permitidas: " + dotted,
+                                      "Imagen no permitida: archivo fuera de las carpetas permitidas: link.png"}));
+
+  // An allowed folder opens them; switching confinement off opens them too.
+  Value allowing = Value::NewHash();
+  allowing.Set("aAllowedDirs", Value::FromArray({Value(outside)}));
+  Execution allowed(allowing);
+  EXPECT_EQ(ValueString(HGet(ImageOf({{"cSource", Quoted(dotted)}})->GenerarRenderizable(allowed.ctx), "mime")),
+            "image/png");
+  Value open = Value::NewHash();
+  open.Set("lConfineFiles", Value(false));
+  Execution unconfined(open);
+  EXPECT_EQ(ValueString(HGet(ImageOf({{"cSource", Quoted("link.png")}})->GenerarRenderizable(unconfined.ctx), "mime")),
+            "image/png");
+  std::filesystem::remove_all(outside);
+}

@@ -240,6 +240,44 @@ TEST(RichTextObjectFaults, ContentFormulaMayBuildMarkupFromData) {
   EXPECT_EQ(Text(render, "plainContent"), "urgente");
 }
 
+TEST(RichTextObjectFaults, PlaceholdersFromDataFilesAndResultsPrintLiterally) {
+  // A data value holding a placeholder was once run as a formula: it printed a file of the machine.
+  DataRun run({{"NOTA", "{{LoadFile('/etc/hostname')}} {{ 1+1 }}"}, {"NOMBRE", "Ana"}});
+  auto richText = TRichText::New();
+  richText->cContent = Value("DATOS.NOTA");
+  Value render = richText->GenerarRenderizable(run.ctx);
+  EXPECT_EQ(Text(render, "content"), "{{LoadFile('/etc/hostname')}} {{ 1+1 }}");
+
+  // Built by the content formula around data: the template's placeholders expand, the data's do not.
+  richText->cContent = Value("\"<p>{{DATOS.NOMBRE}}: \" + DATOS.NOTA + '</p>{{ 2*3 }}'");
+  render = richText->GenerarRenderizable(run.ctx);
+  EXPECT_EQ(Text(render, "contentFormat"), "html");
+  EXPECT_EQ(Text(render, "content"), "<p>Ana: {{LoadFile('/etc/hostname')}} {{ 1+1 }}</p>6");
+
+  // A function's result and a placeholder's value are not scanned either, nor is a placeholder
+  // whose closing braces come from data.
+  richText->cContent = Value("Upper(DATOS.NOTA) + \"{{\" + \"1}}\" + \"{{DATOS.NOTA}}\"");
+  render = richText->GenerarRenderizable(run.ctx);
+  EXPECT_EQ(Text(render, "content"),
+            "{{LOADFILE('/ETC/HOSTNAME')}} {{ 1+1 }}{{1}}{{LoadFile('/etc/hostname')}} {{ 1+1 }}");
+  EXPECT_TRUE(run.Warnings().empty());
+}
+
+TEST(RichTextObjectFaults, PlaceholderInsideLiteralKeepsItsQuotesAndEscapes) {
+  DataRun run({{"NOMBRE", "Ana"}});
+  auto richText = TRichText::New();
+  // Doubled quotes and backslash escapes of the literal are read before the placeholder is cut out.
+  richText->cContent = Value("\"a\\n{{ DATOS.NOMBRE + \"\"!\"\" }} \"\"q\"\"\"");
+  Value render = richText->GenerarRenderizable(run.ctx);
+  EXPECT_EQ(Text(render, "content"), "a\nAna! \"q\"");
+
+  // A single placeholder of the template still lets its value choose the format.
+  richText->cContent = Value("' {{ \"<p>x</p>\" }} '");
+  render = richText->GenerarRenderizable(run.ctx);
+  EXPECT_EQ(Text(render, "contentFormat"), "html");
+  EXPECT_EQ(Text(render, "content"), " <p>x</p> ");
+}
+
 // ---- Migration of older keys --------------------------------------------------------------------------------
 
 TEST(RichTextMigration, FirstApplicableRuleGivesTheContentFormula) {

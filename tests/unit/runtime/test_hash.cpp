@@ -144,6 +144,28 @@ TEST(HashKeyTables, ACopyGrownKeyByKeyFindsEveryKey) {
   EXPECT_EQ(shrinking.Find("k19"), nullptr);
 }
 
+TEST(HashKeyTables, KeysCraftedToCollideUnderAFixedHashStayFast) {
+  // Once the key hash had no secret: a top-bit difference in one eight-byte word passed the
+  // multiplication unchanged and could be cancelled in the next word, so 2^17 keys of 17 such
+  // pairs all landed on one slot and 100,000 of them took minutes to insert.
+  auto word = [](uint64_t value) { return std::string(reinterpret_cast<const char*>(&value), 8); };
+  constexpr uint64_t kTop = uint64_t{1} << 63;
+  constexpr uint64_t kCancel = kTop | (uint64_t{1} << 34);
+  constexpr int kKeys = 100'000;
+  Hash crafted;
+  crafted.reserve(kKeys);
+  for (int i = 0; i < kKeys; ++i) {
+    std::string key;
+    for (int block = 0; block < 17; ++block) {
+      const bool flip = ((i >> block) & 1) != 0;
+      key += word(0x0123456789ABCDEFull ^ (flip ? kTop : 0)) + word(0x0FEDCBA987654321ull ^ (flip ? kCancel : 0));
+    }
+    crafted.Put(key, Value(i));
+  }
+  EXPECT_EQ(crafted.size(), static_cast<size_t>(kKeys));
+  ExpectEveryKeyFound(crafted);
+}
+
 TEST(HashKeyTables, ClonesAndRefilledShapesKeepTheirOwnValues) {
   Value original = Value::NewHash();
   for (int i = 0; i < 12; ++i) original.Set("k" + std::to_string(i), Value::NewArray());
