@@ -31,6 +31,7 @@ set(NORVANE_PUBLIC_HEADERS
   runtime/HashKeyTable.h
   runtime/Json.h
   runtime/Object.h
+  runtime/Occurrences.h
   runtime/Runtime.h
   runtime/TextLines.h
   runtime/Value.h

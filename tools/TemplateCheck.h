@@ -57,6 +57,7 @@ class TemplateCheck {
   void CheckDocumentFormulas();
   void CheckGeometry(const CheckProblem& where, const Value& object);
   void CheckLabelLayout();
+  void CheckLabelGrid();
   void CheckVariables(const Value& data);
   void UnknownKeys(const CheckProblem& where, const Value& hash, const std::vector<TemplateKey>& known,
                    std::string_view prefix);

@@ -55,6 +55,8 @@ class DataFileRecords : public RecordSequence {
   int64_t Count() const override { return static_cast<int64_t>(records_.size()); }
   Value At(int64_t index) override;
   int64_t FailedReads() const { return failedReads_; }
+  /// The number (from 1) of the first record that could not be read back; 0 when none failed.
+  int64_t FirstFailedRecord() const { return firstFailed_; }
 
  private:
   DataFileRecords() = default;
@@ -62,7 +64,9 @@ class DataFileRecords : public RecordSequence {
   bool BuildData(const std::vector<Candidate>& candidates, uint64_t fileSize);
   std::string ReadSpan(const Span& span) const;
   std::string ElementText(const Span& span) const;
-  Value Decode(const Span& span);
+  /// Record index's record decoded from its bytes; an empty hash, counted as a failed read, when
+  /// they no longer decode.
+  Value Decode(int64_t index);
 
   int fd_ = -1;
   Value data_;
@@ -73,6 +77,7 @@ class DataFileRecords : public RecordSequence {
   int chosen_ = -1;     // index of the chosen candidate during Open
   RecentRecords recent_;
   int64_t failedReads_ = 0;
+  int64_t firstFailed_ = 0;
 };
 
 }  // namespace nv

@@ -93,6 +93,10 @@ std::shared_ptr<RecordSequence> TConectorDatos::GetRegistrosDelArchivo() const {
 
 int64_t TConectorDatos::RegistrosIlegibles() const { return registrosArchivo_ ? registrosArchivo_->FailedReads() : 0; }
 
+int64_t TConectorDatos::PrimerRegistroIlegible() const {
+  return registrosArchivo_ ? registrosArchivo_->FirstFailedRecord() : 0;
+}
+
 std::string TConectorDatos::ResolverRuta(const Value& path) {
   std::string text = ValueString(path);
   if (text.empty() || !FileExists(text)) return "";

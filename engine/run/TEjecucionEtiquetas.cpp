@@ -10,6 +10,9 @@
 #include "document/TLabelLayout.h"
 #include "output/TDocumentoRenderizable.h"
 #include "run/ContextoEtiquetas.h"
+#include "run/PaperArea.h"
+#include "run/ReceptorAvisos.h"
+#include "run/RunWarning.h"
 #include "run/MotorFaltante.h"
 #include "run/TFlujoTexto.h"
 #include "run/TMotorComposicion.h"
@@ -104,6 +107,9 @@ Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, co
   // Every object is composed once per record: tell the objects of the template so that they may
   // reuse, until the run ends, what they build that does not depend on the record.
   RepeticionDeObjetos repeticion(*this, objetos);
+  const double ancho = ValueDouble(HGet(pagina, "ancho", Value::Int(0)));
+  const double alto = ValueDouble(HGet(pagina, "alto", Value::Int(0)));
+  EtiquetasFuera fuera;
   for (int64_t i = 1; i <= n; ++i) {
     if (progress && !InformarRegistroExaminado(i)) {
       documento->End();
@@ -122,6 +128,8 @@ Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, co
         currentSheet = slotSheet;
       }
       const auto [dx, dy] = grid.PosicionCelda(cell);
+      if (!grid.CeldaEnHoja(cell, ancho, alto)) fuera.Anotar(slotSheet, i);
+      ++fuera.colocadas;
       for (const Value& objeto : group.AsArray()) sheet.Append(DesplazarRenderizable(objeto, dx, dy, i, cell + 1));
       if (++cell == cells) {
         cell = 0;
@@ -131,7 +139,20 @@ Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, co
     if (etiquetas_ != nullptr) etiquetas_->PopRegistroDetalle();
   }
   if (!CerrarHoja(*documento, sheet, progress)) return Value();
+  AvisarEtiquetasFuera(fuera, grid, ancho, alto);
   return Value(documento);
+}
+
+void TEjecucionEtiquetas::AvisarEtiquetasFuera(const EtiquetasFuera& fuera, const TLabelLayout& grid, double ancho,
+                                               double alto) const {
+  auto* avisos = contexto_.As<ReceptorAvisos>();
+  if (fuera.perdidas == 0 || avisos == nullptr) return;
+  const auto [right, bottom] = grid.BordeRejilla();
+  const std::string detail = std::to_string(fuera.perdidas) + " de " + std::to_string(fuera.colocadas) +
+                             " etiquetas; la rejilla termina en " + PaperArea::Mm(right) + " x " + PaperArea::Mm(bottom) +
+                             " mm y la hoja mide " + PaperArea::Mm(ancho) + " x " + PaperArea::Mm(alto) + " mm";
+  avisos->AddAviso(Value(RunWarning::Text(RunWarning::kLabelOffSheet, detail,
+                                          {"", fuera.primeraHoja, fuera.primerRegistro})));
 }
 
 bool TEjecucionEtiquetas::CerrarHoja(TDocumentoRenderizable& documento, const Value& sheet, bool progress) {

@@ -9,6 +9,8 @@
 #include "run/FuentePlantilla.h"
 #include "run/FuenteRegistros.h"
 #include "run/MotorFaltante.h"
+#include "run/PaperArea.h"
+#include "run/RunWarning.h"
 #include "run/TEjecucionEtiquetas.h"
 #include "run/TFlujoTexto.h"
 #include "run/TMotorComposicion.h"
@@ -146,6 +148,7 @@ Value TMotorEjecucion::LabelLayoutPlantilla() const {
 Value TMotorEjecucion::Ejecutar() {
   int64_t mark = MillisecondClock();
   ResetPerformanceDiagnostics();
+  AnotarObjetosNoCargados();
   if (EsDocumentoEtiquetas()) {
     Value documento = EjecutarEtiquetas();
     SoltarCacheImagenes();
@@ -156,6 +159,11 @@ Value TMotorEjecucion::Ejecutar() {
   if (contexto != nullptr) contexto->lCancelado = false;
   Value pagina = PaginaPlantilla();
   Value objetos = ObjetosPlantilla();
+  const bool paginaFija = Lower(AllTrim(ValueString(HGet(pagina, "modoAlto", "fixed")))) != "content";
+  if (contexto != nullptr) {
+    contexto->GetOpciones().Set(TContextoEjecucion::kAltoPaginaFijaRuntime,
+                                Value(paginaFija ? ValueDouble(HGet(pagina, "alto")) : 0.0));
+  }
   int64_t now = MillisecondClock();
   hPerformanceDiagnostics.Set("nSetupMs", Elapsed(mark, now));
   mark = now;
@@ -174,12 +182,37 @@ Value TMotorEjecucion::Ejecutar() {
   now = MillisecondClock();
   hPerformanceDiagnostics.Set("nReflowMs", Elapsed(mark, now));
   mark = now;
+  if (contexto != nullptr) AvisarObjetosFueraDelPapel(*contexto, pagina, list);
 
   Value documento = Paginacion().Paginar(pagina, list);
   hPerformanceDiagnostics.Set("nPaginationMs", Elapsed(mark, MillisecondClock()));
   AplicarSpoolAutomatico(documento);
   SoltarCacheImagenes();
   return documento;
+}
+
+void TMotorEjecucion::AnotarObjetosNoCargados() const {
+  auto* contexto = oContextoEjecucion.As<TContextoEjecucion>();
+  FuentePlantilla* plantilla = Plantilla("GetObjetosNoCargados");
+  if (contexto != nullptr && plantilla != nullptr) contexto->AnotarObjetosNoCargados(plantilla->GetObjetosNoCargados());
+}
+
+void TMotorEjecucion::AvisarObjetosFueraDelPapel(TContextoEjecucion& contexto, const Value& pagina,
+                                                  const Value& objetos) {
+  if (!objetos.IsArray()) return;
+  const double ancho = ValueDouble(HGet(pagina, "ancho"));
+  const bool continuo = Lower(AllTrim(ValueString(HGet(pagina, "modoAlto", "fixed")))) == "content";
+  const double alto = continuo ? 0.0 : ValueDouble(HGet(pagina, "alto"));
+  const PaperArea papel(ancho, alto);
+  int64_t fuera = 0;
+  const Value* primero = nullptr;
+  for (const Value& objeto : objetos.AsArray()) {
+    if (!objeto.IsHash() || papel.Holds(objeto)) continue;
+    if (fuera++ == 0) primero = &objeto;
+  }
+  if (primero == nullptr) return;
+  contexto.AvisarPerdida(RunWarning::kObjectOffPage, ValueString(HGet(*primero, "id")),
+                         papel.Describe(*primero, fuera));
 }
 
 void TMotorEjecucion::AplicarSpoolAutomatico(const Value& documento) const {

@@ -15,6 +15,7 @@
 #include "run/TMotorComposicion.h"
 #include "run/TMotorEjecucion.h"
 #include "run/TMotorPaginacion.h"
+#include "run/RunWarning.h"
 
 namespace nv {
 
@@ -107,8 +108,10 @@ TPaginadorInforme::Resultado TPaginadorInforme::Correr(const Value& plantillaHas
   resultado.documento = documento.AsShared<TDocumentoRenderizable>();
   if (const int64_t ilegibles = conector->RegistrosIlegibles(); ilegibles > 0) {
     const std::string salen = plantilla->IsLabelDocument().IsTrue() ? "sus etiquetas" : "sus lineas";
-    contexto->AddAviso(Value(std::to_string(ilegibles) + " registros del fichero de datos no se han podido leer: " +
-                             salen + " salen vacias"));
+    contexto->AddAviso(Value(RunWarning::Text(RunWarning::kRecordUnreadable,
+                                              std::to_string(ilegibles) + "; el fichero ha cambiado durante la lectura: " +
+                                                  salen + " salen vacias",
+                                              {"", 0, conector->PrimerRegistroIlegible()})));
   }
   resultado.avisos = contexto->GetAvisos();
   resultado.descartados = contexto->GetDescartados();
