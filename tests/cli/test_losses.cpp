@@ -15,8 +15,10 @@
 
 #include "Accessors.h"
 #include "Json.h"
+#include "RenderOutput.h"
 #include "Runtime.h"
 #include "cli_support.h"
+#include "run/RunWarning.h"
 
 using namespace nv;
 using namespace nv::clitest;
@@ -346,4 +348,52 @@ TEST(CliLosses, KilledOrCutOffRunsLeaveNoTemporaryFile) {
   EXPECT_EQ(folder.Files(), 0);
   DeleteFile(dataFile);
   DeleteFile(options);
+}
+
+TEST(CliLosses, PagesOrRecordsThatCannotBeReadBackFailTheRender) {
+  // The writer as render calls it, given a run whose spool lost pages 2 to 4 and 7, or whose data
+  // file changed under it: the document is written, and the run fails naming what was lost.
+  const std::string out = CreateTempFile("norvane_lost_", ".json");
+  cli::Invocation inv;
+  inv.command = "render";
+  inv.outputPath = out;
+  inv.dataPath = "/data/labels.json";
+  cli::RenderedPages doc;
+  doc.count = 1;
+  doc.pagina = [](int64_t) { return DecodeJsonObject(R"({"objetos": []})"); };
+  doc.avisos = Value::NewArray();
+  doc.descartados = Value::NewArray();
+  doc.rendimiento = Value::NewHash();
+  EXPECT_EQ(cli::RenderOutput::Write(doc, inv), 0);
+
+  doc.paginasIlegibles = [] {
+    return Value::FromArray({Value::Int(2), Value::Int(3), Value::Int(4), Value::Int(7)});
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cli::RenderOutput::Write(doc, inv), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("norvane: pages 2-4, 7 could not be read back from the spool in '"), std::string::npos) << err;
+  EXPECT_FALSE(ReadBinaryFile(out).empty()) << "the document is still written";
+
+  doc.paginasIlegibles = nullptr;
+  doc.avisos.Append(Value(RunWarning::Text(RunWarning::kRecordUnreadable, "12", {"", 0, 40})));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cli::RenderOutput::Write(doc, inv), 1);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("norvane: /data/labels.json: records could not be read back (the file changed while being "
+                     "read)"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("record-unreadable: Registros del fichero de datos ilegibles (12) en el registro 40"),
+            std::string::npos)
+      << err;
+  // A saved render drawn again is no run of its own: its old warnings are data.
+  inv.command = "export";
+  inv.format = "pdf";
+  inv.outputPath = out + ".pdf";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cli::RenderOutput::Write(doc, inv), 0);
+  testing::internal::GetCapturedStderr();
+  DeleteFile(out);
+  DeleteFile(out + ".pdf");
 }
