@@ -397,3 +397,19 @@ TEST(CliLosses, PagesOrRecordsThatCannotBeReadBackFailTheRender) {
   DeleteFile(out);
   DeleteFile(out + ".pdf");
 }
+
+TEST(CliLosses, RichTextHoldingOneVeryLongWordSaysItWasNotDrawn) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("norvane_rt_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (size_t letters : {size_t{20000}, size_t{1000000}}) {
+    const std::string tmpl = Report(R"J([{"cType": "richText", "cId": "rt", "nLeft": 5, "nTop": 5, "nWidth": 60,
+                                          "nHeight": 30, "cContent": "'<p>hola )J" +
+                                    std::string(letters, 'A') + R"J( fin</p>'"}])J");
+    CliRun run = Norvane({"render", tmpl, "--output", dir + "/rt.pdf", "--strict"});
+    EXPECT_EQ(run.exitCode, 3) << letters;
+    EXPECT_NE(run.err.find("norvane: warning: text-clipped: Texto recortado: no cabe en su caja"), std::string::npos)
+        << letters << ": " << run.err;
+    DeleteFile(tmpl);
+  }
+  std::filesystem::remove_all(dir);
+}
