@@ -40,7 +40,11 @@ std::string Occurrences::Describe(bool inObject) const {
   std::string text;
   const bool several = ranges_.size() > 1 || (!ranges_.empty() && ranges_.front().first != ranges_.front().second);
   if (!ranges_.empty()) {
-    text += inObject ? (several ? " de las paginas " : " de la pagina ") : (several ? " en las paginas " : " en la pagina ");
+    if (inObject) {
+      text += several ? " de las paginas " : " de la pagina ";
+    } else {
+      text += several ? " en las paginas " : " en la pagina ";
+    }
     text += Pages();
   }
   if (!records_.empty()) {

@@ -142,7 +142,8 @@ Value TPlantilla::NormalizarDocumento(const Value& tmplIn) {
 
 bool TPlantilla::RespondsTo(std::string_view name) const {
   return NameIn(name, {"New", "Init", "Create", "End", "SetRuta", "SetData", "GetPagina", "GetObjetos",
-                       "GetUserVars", "GetAcumVars", "IsLabelDocument", "GetLabelLayout", "GetObjetosNoCargados", "GetData", "hPlantilla",
+                       "GetUserVars", "GetAcumVars", "IsLabelDocument", "GetLabelLayout", "GetObjetosNoCargados",
+                       "GetData", "hPlantilla",
                        "oDocumento", "cRuta"}) ||
          Object::RespondsTo(name);
 }

@@ -39,7 +39,8 @@ bool TDocumentoRenderizable::RespondsTo(std::string_view name) const {
   return NameIn(name, {"New", "Init", "Create", "End", "SetTamano", "SetPaperHeightMode", "EnablePageSpooling",
                        "SetAutoPageSpooling", "IsPageSpooling", "HasPageSpoolError", "GetPageSpoolError",
                        "AddPagina", "SetPagina", "ActualizarContenidoPagina", "SetParchesTextoPagina", "GetPagina",
-                       "GetPaginas", "GetPaginasIlegibles", "TotalPaginas", "TotalObjetos", "SetDataTables", "GetDataTables",
+                       "GetPaginas", "GetPaginasIlegibles", "TotalPaginas", "TotalObjetos", "SetDataTables",
+                       "GetDataTables",
                        "GetDataTable", "aPaginas", "nAncho", "nAlto", "cPaperHeightMode", "lPageSpooling",
                        "nTotalObjects", "nAutoSpoolObjectLimit", "cSpoolError", "aDataTables"}) ||
          Object::RespondsTo(name);

@@ -37,8 +37,8 @@ bool PaperArea::Holds(const Value& object) const {
 
 std::string PaperArea::Describe(const Value& first, int64_t count) const {
   std::string text = count > 1 ? std::to_string(count) + " objetos; el primero en " : "en ";
-  text += "x " + Mm(Coordinate(first, "x")) + ", y " + Mm(Coordinate(first, "y")) + ", " + Mm(Coordinate(first, "ancho")) + " x " +
-          Mm(Coordinate(first, "alto")) + " mm; el papel mide " + Mm(width_) + " x ";
+  text += "x " + Mm(Coordinate(first, "x")) + ", y " + Mm(Coordinate(first, "y")) + ", ";
+  text += Mm(Coordinate(first, "ancho")) + " x " + Mm(Coordinate(first, "alto")) + " mm; el papel mide " + Mm(width_) + " x ";
   text += height_ > 0 ? Mm(height_) + " mm" : "continuo";
   return text;
 }

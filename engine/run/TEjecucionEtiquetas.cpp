@@ -149,8 +149,9 @@ void TEjecucionEtiquetas::AvisarEtiquetasFuera(const EtiquetasFuera& fuera, cons
   if (fuera.perdidas == 0 || avisos == nullptr) return;
   const auto [right, bottom] = grid.BordeRejilla();
   const std::string detail = std::to_string(fuera.perdidas) + " de " + std::to_string(fuera.colocadas) +
-                             " etiquetas; la rejilla termina en " + PaperArea::Mm(right) + " x " + PaperArea::Mm(bottom) +
-                             " mm y la hoja mide " + PaperArea::Mm(ancho) + " x " + PaperArea::Mm(alto) + " mm";
+                             " etiquetas; la rejilla termina en " + PaperArea::Mm(right) + " x " +
+                             PaperArea::Mm(bottom) + " mm y la hoja mide " + PaperArea::Mm(ancho) + " x " +
+                             PaperArea::Mm(alto) + " mm";
   avisos->AddAviso(Value(RunWarning::Text(RunWarning::kLabelOffSheet, detail,
                                           {"", fuera.primeraHoja, fuera.primerRegistro})));
 }

@@ -36,6 +36,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTableFig
 
 Value Elapsed(int64_t since, int64_t now) { return Value::Dbl(static_cast<double>(now - since), 1); }
 
+// The height of the page in millimetres when it is fixed; 0 on continuous paper ("modoAlto" "content").
+double AltoPaginaFija(const Value& pagina) {
+  const bool continua = Lower(AllTrim(ValueString(HGet(pagina, "modoAlto", "fixed")))) == "content";
+  return continua ? 0.0 : ValueDouble(HGet(pagina, "alto"));
+}
+
 }  // namespace
 
 std::shared_ptr<TMotorEjecucion> TMotorEjecucion::New(const Value& plantilla, const Value& conector,
@@ -159,10 +165,9 @@ Value TMotorEjecucion::Ejecutar() {
   if (contexto != nullptr) contexto->lCancelado = false;
   Value pagina = PaginaPlantilla();
   Value objetos = ObjetosPlantilla();
-  const bool paginaFija = Lower(AllTrim(ValueString(HGet(pagina, "modoAlto", "fixed")))) != "content";
+  // A content-height table stops at the bottom of a fixed page (TableRecordLoop reads this).
   if (contexto != nullptr) {
-    contexto->GetOpciones().Set(TContextoEjecucion::kAltoPaginaFijaRuntime,
-                                Value(paginaFija ? ValueDouble(HGet(pagina, "alto")) : 0.0));
+    contexto->GetOpciones().Set(TContextoEjecucion::kAltoPaginaFijaRuntime, Value(AltoPaginaFija(pagina)));
   }
   int64_t now = MillisecondClock();
   hPerformanceDiagnostics.Set("nSetupMs", Elapsed(mark, now));
@@ -200,10 +205,7 @@ void TMotorEjecucion::AnotarObjetosNoCargados() const {
 void TMotorEjecucion::AvisarObjetosFueraDelPapel(TContextoEjecucion& contexto, const Value& pagina,
                                                   const Value& objetos) {
   if (!objetos.IsArray()) return;
-  const double ancho = ValueDouble(HGet(pagina, "ancho"));
-  const bool continuo = Lower(AllTrim(ValueString(HGet(pagina, "modoAlto", "fixed")))) == "content";
-  const double alto = continuo ? 0.0 : ValueDouble(HGet(pagina, "alto"));
-  const PaperArea papel(ancho, alto);
+  const PaperArea papel(ValueDouble(HGet(pagina, "ancho")), AltoPaginaFija(pagina));
   int64_t fuera = 0;
   const Value* primero = nullptr;
   for (const Value& objeto : objetos.AsArray()) {

@@ -108,9 +108,8 @@ TPaginadorInforme::Resultado TPaginadorInforme::Correr(const Value& plantillaHas
   resultado.documento = documento.AsShared<TDocumentoRenderizable>();
   if (const int64_t ilegibles = conector->RegistrosIlegibles(); ilegibles > 0) {
     const std::string salen = plantilla->IsLabelDocument().IsTrue() ? "sus etiquetas" : "sus lineas";
-    contexto->AddAviso(Value(RunWarning::Text(RunWarning::kRecordUnreadable,
-                                              std::to_string(ilegibles) + "; el fichero ha cambiado durante la lectura: " +
-                                                  salen + " salen vacias",
+    const std::string detalle = std::to_string(ilegibles) + "; el fichero ha cambiado durante la lectura: " + salen;
+    contexto->AddAviso(Value(RunWarning::Text(RunWarning::kRecordUnreadable, detalle + " salen vacias",
                                               {"", 0, conector->PrimerRegistroIlegible()})));
   }
   resultado.avisos = contexto->GetAvisos();
