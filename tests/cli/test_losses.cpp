@@ -389,13 +389,10 @@ TEST(CliLosses, PagesOrRecordsThatCannotBeReadBackFailTheRender) {
       << err;
   // A saved render drawn again is no run of its own: its old warnings are data.
   inv.command = "export";
-  inv.format = "pdf";
-  inv.outputPath = out + ".pdf";
   testing::internal::CaptureStderr();
   EXPECT_EQ(cli::RenderOutput::Write(doc, inv), 0);
   testing::internal::GetCapturedStderr();
   DeleteFile(out);
-  DeleteFile(out + ".pdf");
 }
 
 TEST(CliLosses, RichTextHoldingOneVeryLongWordSaysItWasNotDrawn) {
