@@ -31,6 +31,7 @@ set(NORVANE_PUBLIC_HEADERS
   runtime/Json.h
   runtime/JsonFile.h
   runtime/Object.h
+  runtime/Occurrences.h
   runtime/Runtime.h
   runtime/TextLines.h
   runtime/Value.h

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -23,6 +24,18 @@ bool IsGuardModule(const std::string& type, size_t module) {
   if (type == "EAN13") return module < 3 || (module >= 45 && module < 50) || module >= 92;
   if (type == "EAN8") return module < 3 || (module >= 31 && module < 36) || module >= 64;
   return false;
+}
+
+// A length in millimetres with up to two decimals and no trailing zeros, for messages.
+std::string Mm(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
 }
 
 double Snap(double value, double dotsPerMm) {
@@ -105,7 +118,7 @@ void BarcodePainter::Paint(const PaintContext& ctx, const RenderObjectReader& re
   if (ctx.raster) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   if (HGet(reader.Object(), "matriz").IsArray()) {
     ClipToBox(cr, w, h);
-    PaintMatrix(ctx, reader, left, top, innerW, innerH);
+    PaintMatrix(ctx, reader, frame, left, top, innerW, innerH);
   } else {
     PaintLinear(ctx, reader, frame, left, top, innerW, innerH);
   }
@@ -132,6 +145,10 @@ void BarcodePainter::PaintLinear(const PaintContext& ctx, const RenderObjectRead
   // wider than the box (a module of at least one dot) or snapping moved it past an edge: only then
   // is a clip worth what it costs in the output.
   if (symbolStart < x - 1e-9 || symbolStart + module * total > x + w + 1e-9) ClipToBox(cr, frame.Width(), frame.Height());
+  const double barsWidth = module * static_cast<double>(bits.size());
+  if (barsStart < -1e-9 || barsStart + barsWidth > frame.Width() + 1e-9) {
+    reader.Warn("barcode-clipped", Mm(barsWidth) + " mm de barras en " + Mm(frame.Width()) + " mm");
+  }
 
   const bool showText = reader.Flag("mostrarTexto", false) && !reader.Text("texto").empty();
   const double band = showText ? std::min(h / 2, std::max(0.1, reader.Number("tamano", 8)) * TextLines::kMmPorPunto) : 0;
@@ -174,8 +191,8 @@ void BarcodePainter::PaintLinear(const PaintContext& ctx, const RenderObjectRead
   }
 }
 
-void BarcodePainter::PaintMatrix(const PaintContext& ctx, const RenderObjectReader& reader, double x, double y,
-                                 double w, double h) {
+void BarcodePainter::PaintMatrix(const PaintContext& ctx, const RenderObjectReader& reader, const ObjectFrame& frame,
+                                 double x, double y, double w, double h) {
   cairo_t* cr = ctx.cr;
   const Value& rows = HGet(reader.Object(), "matriz");
   const size_t rowCount = rows.Len();
@@ -200,6 +217,13 @@ void BarcodePainter::PaintMatrix(const PaintContext& ctx, const RenderObjectRead
   CheckModuleSize(ctx, reader, module, false);
   const double left = Snap(x + (w - module * acrossModules) / 2 + quiet * module, ctx.dotsPerMm);
   const double top = Snap(y + (h - band - module * downModules) / 2 + quiet * module, ctx.dotsPerMm);
+  const double symbolWidth = module * static_cast<double>(columns);
+  const double symbolHeight = module * static_cast<double>(rowCount);
+  if (left < -1e-9 || top < -1e-9 || left + symbolWidth > frame.Width() + 1e-9 ||
+      top + symbolHeight > frame.Height() + 1e-9) {
+    reader.Warn("barcode-clipped", Mm(symbolWidth) + " x " + Mm(symbolHeight) + " mm de simbolo en " +
+                                       Mm(frame.Width()) + " x " + Mm(frame.Height()) + " mm");
+  }
 
   std::optional<Rgba> color = reader.Color("color", Rgba{});
   if (!color) color = Rgba{};

@@ -43,8 +43,8 @@ class BarcodePainter {
                          double barsHeight, double guardHeight);
   static void PaintLinear(const PaintContext& ctx, const RenderObjectReader& reader, const ObjectFrame& frame,
                           double x, double y, double w, double h);
-  static void PaintMatrix(const PaintContext& ctx, const RenderObjectReader& reader, double x, double y, double w,
-                          double h);
+  static void PaintMatrix(const PaintContext& ctx, const RenderObjectReader& reader, const ObjectFrame& frame, double x,
+                          double y, double w, double h);
   /// Draws text centred on centreX with its baseline rule inside a band of bandHeight at bandTop,
   /// condensed to maxWidth.
   static void PaintHumanText(const PaintContext& ctx, const RenderObjectReader& reader, const std::string& text,

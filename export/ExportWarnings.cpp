@@ -11,7 +11,7 @@ struct CodeText {
   std::string_view text;
 };
 
-constexpr std::array<CodeText, 29> kMessages{{
+constexpr std::array<CodeText, 30> kMessages{{
     {"text-clipped", "Texto recortado: no cabe en su caja"},
     {"glyph-missing", "Caracteres sin glifo en ninguna fuente"},
     {"font-substituted", "Fuente no disponible, sustituida"},
@@ -21,6 +21,7 @@ constexpr std::array<CodeText, 29> kMessages{{
     {"image-fit", "Ajuste de imagen desconocido, se usa contain"},
     {"barcode-error", "Codigo de barras con error"},
     {"barcode-module-small", "Modulo del codigo de barras demasiado pequeno"},
+    {"barcode-clipped", "Codigo de barras recortado: no cabe en su caja, no se puede leer"},
     {"barcode-invalid", "Codigo de barras sin modulos validos"},
     {"unknown-kind", "Tipo de objeto desconocido"},
     {"bad-object", "Objeto de pagina no valido"},
@@ -54,27 +55,47 @@ std::string_view ExportWarnings::Describe(std::string_view code) {
 
 bool ExportWarnings::IsContentLost(std::string_view code) {
   return code == "text-clipped" || code == "glyph-missing" || code == "image-missing" || code == "image-too-large" ||
-         code == "png-page-cut" || code == "chart-points-cut" || code == "chart-cells-cut" || code == "barcode-error" || code == "unknown-kind" || code == "bad-box" ||
-         code == "bad-object";
+         code == "png-page-cut" || code == "chart-points-cut" || code == "chart-cells-cut" || code == "barcode-error" ||
+         code == "barcode-clipped" || code == "unknown-kind" || code == "bad-box" || code == "bad-object";
 }
 
-void ExportWarnings::Add(int64_t page, std::string_view id, std::string_view code, std::string_view detail) {
+void ExportWarnings::Add(int64_t page, std::string_view id, std::string_view code, std::string_view detail,
+                         int64_t record) {
   if (muted_) return;
-  auto key = std::make_pair(std::string(code), std::string(id));
-  if (auto found = index_.find(key); found != index_.end()) {
-    ++warnings_[found->second].count;
-    return;
+  std::string key = std::string(code) + '\n' + std::string(id) + '\n' + std::string(detail);
+  auto found = index_.find(key);
+  if (found == index_.end()) {
+    ExportWarning warning;
+    warning.page = page;
+    warning.id = std::string(id);
+    warning.code = std::string(code);
+    warning.contentLost = IsContentLost(code);
+    Entry entry;
+    entry.description = std::string(Describe(code));
+    if (!detail.empty()) entry.description += " (" + std::string(detail) + ")";
+    entry.description += " en el objeto '" + warning.id + "'";
+    found = index_.emplace(std::move(key), warnings_.size()).first;
+    warnings_.push_back(std::move(warning));
+    entries_.push_back(std::move(entry));
   }
-  ExportWarning warning;
-  warning.page = page;
-  warning.id = std::string(id);
-  warning.code = std::string(code);
-  warning.message = std::string(Describe(code));
-  if (!detail.empty()) warning.message += " (" + std::string(detail) + ")";
-  warning.message += " en el objeto '" + warning.id + "' de la pagina " + std::to_string(page);
-  warning.contentLost = IsContentLost(code);
-  index_.emplace(std::move(key), warnings_.size());
-  warnings_.push_back(std::move(warning));
+  entries_[found->second].where.Add(page, record);
+  stale_ = true;
+}
+
+const std::vector<ExportWarning>& ExportWarnings::All() const {
+  if (!stale_) return warnings_;
+  // Messages are written when asked for: a warning met on every page would otherwise rewrite its
+  // list of pages once a page.
+  for (size_t k = 0; k < warnings_.size(); ++k) {
+    const Occurrences& where = entries_[k].where;
+    ExportWarning& warning = warnings_[k];
+    warning.count = where.Count();
+    warning.pages = where.Pages();
+    warning.records = where.FirstRecords();
+    warning.message = entries_[k].description + where.Describe(true);
+  }
+  stale_ = false;
+  return warnings_;
 }
 
 bool ExportWarnings::ContentLost() const {

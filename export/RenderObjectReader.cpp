@@ -94,7 +94,9 @@ RenderObjectReader::RenderObjectReader(const Value& object, int64_t page, Export
 }
 
 void RenderObjectReader::Warn(std::string_view code, std::string_view detail) const {
-  warnings_.Add(page_, id_, code, detail);
+  // A label's objects carry the record they were composed for.
+  const int64_t record = ValueInt(HGet(HGet(object_, "debugEtiqueta"), "nRegistro", Value::Int(0)));
+  warnings_.Add(page_, id_, code, detail, record);
 }
 
 bool RenderObjectReader::Has(std::string_view key) const { return HHas(object_, key); }

@@ -376,6 +376,12 @@ void TextPainter::PaintRichText(const PaintContext& ctx, const RenderObjectReade
   PangoRectangle logical{};
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   double height = static_cast<double>(logical.height) / PANGO_SCALE;
+  // A layout that holds visible text but measures nothing could not be composed (a word of a
+  // million letters passes what Pango can measure): nothing of it would be drawn.
+  if (logical.width <= 0 || logical.height <= 0) {
+    reader.Warn("text-clipped", "no se ha podido componer");
+    return;
+  }
   double top = inner.y;
   VAlign valign = VAlignOf(reader.Text("alineacionVertical", "top"));
   if (height < inner.h && valign == VAlign::Middle) top += (inner.h - height) / 2;

@@ -67,14 +67,14 @@ std::string ReadWhole(const std::string& path) {
   return bytes;
 }
 
+}  // namespace
+
 std::string TempDirectory() {
   const char* dir = std::getenv("TMPDIR");
   std::string path = dir && *dir ? dir : "/tmp";
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
-
-}  // namespace
 
 bool IsUsablePath(std::string_view path) {
   return !path.empty() && path.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;

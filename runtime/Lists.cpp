@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Hash.h"
+#include "Occurrences.h"
 #include "Runtime.h"
 
 namespace nv {
@@ -49,6 +50,12 @@ int64_t AScan(const Value& list, const Value& what) {
 void ASize(const Value& array, size_t n) {
   if (!array.IsArray()) ThrowWrongKind("ASIZE", Kind::Array, array.kind());
   array.AsArray().resize(n);
+}
+
+std::string NumberRanges(const std::vector<int64_t>& numbers) {
+  Occurrences ranges;
+  for (int64_t number : numbers) ranges.Add(number, 0);
+  return ranges.Pages();
 }
 
 Value ATail(const Value& array) {

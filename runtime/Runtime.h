@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Value.h"
 
@@ -168,6 +169,9 @@ double TimestampToDays(Timestamp t);
 void ASize(const Value& array, size_t n);
 /// The last element, nil for an empty array or another kind.
 Value ATail(const Value& array);
+/// Ascending whole numbers written as ranges: {1, 2, 3, 5, 7, 8} gives "1-3, 5, 7-8". The numbers
+/// must be sorted; a repeated number counts once.
+std::string NumberRanges(const std::vector<int64_t>& numbers);
 /// Sorts ascending (strings by the prefix ordering, numbers by value), stable.
 void ASort(const Value& array);
 
@@ -190,6 +194,8 @@ bool WriteFile(const std::string& path, std::string_view bytes);
 /// True for an existing regular file.
 bool FileExists(const std::string& path);
 bool DeleteFile(const std::string& path);
+/// The system temporary directory: TMPDIR when set and not empty, else /tmp; no trailing "/".
+std::string TempDirectory();
 /// Creates a uniquely named empty file (mode 0600) in the system temporary directory (TMPDIR, else
 /// /tmp): prefix, six random characters, then the extension (a "." is added when it has none).
 /// Returns its full path, or "" on failure. A "/" in prefix or extension becomes "_".

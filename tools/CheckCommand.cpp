@@ -30,6 +30,10 @@ int RunCheck(const Invocation& inv) {
   } else {
     std::cout << TemplateCheck::AsLines(name, problems);
   }
+  if (!std::cout.flush()) {
+    std::cerr << "norvane: standard output: cannot be written\n";
+    return 1;
+  }
   return problems.empty() ? 0 : 1;
 }
 

@@ -163,6 +163,15 @@ bool TakesOption(const std::string& command, const std::string& option) {
   return false;
 }
 
+// True when two output names reach one file: the same text, or the same existing file.
+// Standard output ("" or "-") as --output is never the report's file.
+bool SameOutputFile(const std::string& report, const std::string& output) {
+  if (output.empty() || output == "-") return false;
+  if (report == output) return true;
+  struct stat a {}, b {};
+  return stat(report.c_str(), &a) == 0 && stat(output.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, std::string& error) {
@@ -269,6 +278,10 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
   }
   if (stdinUses > 1) {
     error = "standard input (-) can be used for one file only";
+    return std::nullopt;
+  }
+  if (!inv.reportPath.empty() && SameOutputFile(inv.reportPath, inv.outputPath)) {
+    error = "--report and --output name the same file '" + inv.reportPath + "'; the report would overwrite the document";
     return std::nullopt;
   }
   return inv;

@@ -5,11 +5,14 @@
 #include <fstream>
 #include <iostream>
 
+#include "Accessors.h"
 #include "Exporter.h"
 #include "FileOutputTarget.h"
 #include "Json.h"
 #include "PageSelection.h"
 #include "Runtime.h"
+#include "output/PageSpool.h"
+#include "run/RunWarning.h"
 
 namespace nv::cli {
 
@@ -123,6 +126,10 @@ Value RenderOutput::WarningsValue(const out::ExportResult& result) {
     item.Set("mensaje", Value(warning.message));
     item.Set("contenidoPerdido", Value(warning.contentLost));
     item.Set("veces", Value::Int(warning.count));
+    item.Set("paginas", Value(warning.pages));
+    Value records = Value::NewArray();
+    for (int64_t record : warning.records) records.Append(Value::Int(record));
+    item.Set("registros", records);
     list.Append(std::move(item));
   }
   return list;
@@ -147,16 +154,61 @@ bool RenderOutput::WriteReport(const RenderedPages& doc, const Invocation& inv, 
   return !file.fail();
 }
 
+bool RenderOutput::TellRunLosses(const RenderedPages& doc) {
+  bool lost = false;
+  if (!doc.avisos.IsArray()) return lost;
+  for (const Value& aviso : doc.avisos.AsArray()) {
+    const std::string text = ValueString(aviso);
+    if (!RunWarning::TellsOfLoss(text)) continue;
+    lost = true;
+    std::cerr << "norvane: warning: " << text << "\n";
+  }
+  return lost;
+}
+
+std::string RenderOutput::CheckSpoolFolder(const Value& options) {
+  const Value limit = HGet(options, "nAutoSpoolObjectLimit");
+  if (limit.IsNumber() && ValueInt(limit) <= 0) return "";
+  return PageSpool::CheckTempDirectory();
+}
+
 int RenderOutput::Write(const RenderedPages& doc, const Invocation& inv) {
+  const int exitCode = WriteDocument(doc, inv);
+  bool failed = false;
+  const Value lost = doc.paginasIlegibles ? doc.paginasIlegibles() : Value();
+  if (lost.IsArray() && lost.Len() > 0) {
+    std::vector<int64_t> pages;
+    for (const Value& page : lost.AsArray()) pages.push_back(ValueInt(page));
+    std::cerr << "norvane: pages " << NumberRanges(pages) << " could not be read back from the spool in '"
+              << TempDirectory() << "': their content is lost\n";
+    failed = true;
+  }
+  // A run that read records from its data file and could not read some back printed them empty.
+  if (inv.command == "render" && doc.avisos.IsArray()) {
+    for (const Value& aviso : doc.avisos.AsArray()) {
+      if (RunWarning::CodeOf(ValueString(aviso)) != RunWarning::kRecordUnreadable) continue;
+      std::cerr << "norvane: " << inv.dataPath << ": records could not be read back (the file changed while being read)"
+                << ": they printed empty\n";
+      failed = true;
+    }
+  }
+  return failed ? kExitOutputError : exitCode;
+}
+
+int RenderOutput::WriteDocument(const RenderedPages& doc, const Invocation& inv) {
   const std::string format = FormatFor(inv);
+  const bool runLost = TellRunLosses(doc);
   if (format == "json") {
     bool ok = WriteJson(doc, inv);
     if (!inv.reportPath.empty() && !WriteReport(doc, inv, nullptr)) {
       std::cerr << "norvane: " << inv.reportPath << ": cannot be written\n";
       return kExitOutputError;
     }
-    if (!ok) std::cerr << "norvane: " << inv.outputPath << ": cannot be written\n";
-    return ok ? kExitOk : kExitOutputError;
+    if (!ok) {
+      std::cerr << "norvane: " << (inv.outputPath.empty() ? "-" : inv.outputPath) << ": cannot be written\n";
+      return kExitOutputError;
+    }
+    return inv.strict && runLost ? kExitContentLost : kExitOk;
   }
   const out::Format drawn = format == "svg" ? out::Format::Svg : format == "png" ? out::Format::Png : out::Format::Pdf;
   if (drawn != out::Format::Pdf && (inv.outputPath.empty() || inv.outputPath == "-")) {
@@ -169,9 +221,7 @@ int RenderOutput::Write(const RenderedPages& doc, const Invocation& inv) {
   }
   out::ExportResult result = Draw(doc, inv, drawn);
   for (const out::ExportWarning& warning : result.warnings) {
-    std::cerr << "norvane: warning: " << warning.code << ": " << warning.message;
-    if (warning.count > 1) std::cerr << " (" << warning.count << " veces)";
-    std::cerr << "\n";
+    std::cerr << "norvane: warning: " << warning.code << ": " << warning.message << "\n";
   }
   if (!inv.reportPath.empty() && !WriteReport(doc, inv, &result)) {
     std::cerr << "norvane: " << inv.reportPath << ": cannot be written\n";
@@ -181,11 +231,9 @@ int RenderOutput::Write(const RenderedPages& doc, const Invocation& inv) {
     std::cerr << "norvane: " << result.error << "\n";
     return kExitOutputError;
   }
-  if (inv.strict) {
-    for (const out::ExportWarning& warning : result.warnings) {
-      if (warning.contentLost) return kExitContentLost;
-    }
-  }
+  bool exportLost = false;
+  for (const out::ExportWarning& warning : result.warnings) exportLost = exportLost || warning.contentLost;
+  if (inv.strict && (runLost || exportLost)) return kExitContentLost;
   return kExitOk;
 }
 

@@ -25,6 +25,9 @@ struct RenderedPages {
   Value avisos;
   Value descartados;
   Value rendimiento;
+  /// The numbers of the pages that could not be read back from the run's spool (nil or an empty
+  /// array when none); asked once every page was read.
+  std::function<Value()> paginasIlegibles;
 };
 
 class RenderOutput {
@@ -43,14 +46,22 @@ class RenderOutput {
   /// The format to write: --format when given, else the --output extension (.pdf, .svg, .png,
   /// .json), else "json".
   static std::string FormatFor(const Invocation& inv);
-  /// Writes the document as inv says; returns the exit code (messages on standard error).
+  /// Writes the document as inv says; returns the exit code (messages on standard error). Pages
+  /// that could not be read back from the spool fail it, naming them.
   static int Write(const RenderedPages& doc, const Invocation& inv);
+  /// "" when a run with these options can spool its pages: spooling is off ("nAutoSpoolObjectLimit"
+  /// 0), or the temporary folder can hold a spool file. Otherwise the message naming the folder.
+  static std::string CheckSpoolFolder(const Value& options);
 
  private:
+  static int WriteDocument(const RenderedPages& doc, const Invocation& inv);
   static bool WriteJson(const RenderedPages& doc, const Invocation& inv);
   static out::ExportResult Draw(const RenderedPages& doc, const Invocation& inv, out::Format format);
   static bool WriteReport(const RenderedPages& doc, const Invocation& inv, const out::ExportResult* result);
   static Value WarningsValue(const out::ExportResult& result);
+  /// Prints every run warning that tells of lost content (a coded loss, a failed formula) on
+  /// standard error; true when there was one.
+  static bool TellRunLosses(const RenderedPages& doc);
 };
 
 }  // namespace nv::cli

@@ -193,11 +193,27 @@ void TemplateCheck::CheckLabelLayout() {
   const double bottom = number("nPrintOffsetY") + number("nMarginTop") + number("nLabelHeight");
   const bool tooWide = right > paperWidth_ + kEdgeTolerance;
   const bool tooTall = paperHeight_ > 0 && bottom > paperHeight_ + kEdgeTolerance;
-  if (!tooWide && !tooTall) return;
+  if (!tooWide && !tooTall) {
+    CheckLabelGrid();
+    return;
+  }
   std::string message = "the paper (" + Mm(paperWidth_) + " x " + Mm(paperHeight_) +
                         " mm) cannot hold one label: the first label ends at " + Mm(right) + " x " + Mm(bottom) +
                         " mm";
   Add(CheckProblem{}, "label-layout", "hLabelLayout", std::move(message));
+}
+
+// Every cell of the grid must lie on the sheet: a label in a cell past its edge is lost.
+void TemplateCheck::CheckLabelGrid() {
+  const TLabelLayout grid(labelLayout_);
+  const int64_t cells = grid.CeldasPorHoja();
+  const int64_t inside = grid.CeldasEnHoja(paperWidth_, paperHeight_);
+  if (inside >= cells) return;
+  const auto [right, bottom] = grid.BordeRejilla();
+  Add(CheckProblem{}, "label-grid", "hLabelLayout",
+      "the label grid ends at " + Mm(right) + " x " + Mm(bottom) + " mm, outside the paper (" + Mm(paperWidth_) +
+          " x " + Mm(paperHeight_) + " mm): " + std::to_string(cells - inside) + " of the " + std::to_string(cells) +
+          " labels of each sheet are lost");
 }
 
 void TemplateCheck::CheckObject(int64_t index, const Value& object) {

@@ -76,6 +76,7 @@ class TemplateCheck {
   void CheckGeometry(const CheckProblem& where, const Value& object);
   void CheckLabelLayout();
   void CheckLabelStart(int64_t startLabel);
+  void CheckLabelGrid();
   void CheckVariables(const Value& data);
   void UnknownKeys(const CheckProblem& where, const Value& hash, const std::vector<TemplateKey>& known,
                    std::string_view prefix);

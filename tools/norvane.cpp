@@ -1,5 +1,6 @@
 // The norvane command-line program: renders a template against runtime data, evaluates a formula,
 // or encodes a barcode, and writes the result as JSON.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include "host/RunWiring.h"
 #include "output/TDocumentoRenderizable.h"
 #include "run/TContextoEjecucion.h"
+#include "run/RunWarning.h"
 #include "version/Version.h"
 
 using namespace nv;
@@ -40,6 +42,16 @@ int UsageError(const std::string& reason) {
 int InputError(const std::string& reason) {
   std::cerr << "norvane: " << reason << "\n";
   return kExitInputError;
+}
+
+// Standard output could not be written (a full disk, a closed pipe): nothing the command printed
+// can be trusted whole.
+int OutputError() { return InputError("standard output: cannot be written"); }
+
+// Writes text to standard output and flushes it; false when it could not be written whole.
+bool PrintText(const std::string& text) {
+  std::cout << text;
+  return static_cast<bool>(std::cout.flush());
 }
 
 // Writes text to the output path ("" or "-" is standard output); false when the file cannot be written.
@@ -119,6 +131,7 @@ int Render(const cli::Invocation& inv) {
   if (!cli::LabelRunOptions::Apply(inv, *templateHash, options, error)) return UsageError(error);
   if (inv.progress) InstallProgress(options);
   cli::RenderOutput::SetDefaultSpoolLimit(options);
+  if (std::string spool = cli::RenderOutput::CheckSpoolFolder(options); !spool.empty()) return InputError(spool);
 
   // The run places every detail record, page after page; given the data file, it reads it once.
   DocumentRun run(*templateHash, options);
@@ -147,6 +160,7 @@ int Render(const cli::Invocation& inv) {
   pages.descartados = result.descartados;
   pages.rendimiento = result.rendimiento;
   cli::LabelRunOptions::Outline(inv, *templateHash, pages);
+  pages.paginasIlegibles = [&documento] { return documento->GetPaginasIlegibles(); };
   exitCode = cli::RenderOutput::Write(pages, inv);
   documento->End();
   return exitCode;
@@ -159,24 +173,28 @@ int Eval(const cli::Invocation& inv) {
   auto conector = TConectorDatos::New(Value(""));
   conector->Create();
   conector->hDatos = conector->NormalizarDatosRuntime(data);
-  Value status;
+  Value status, avisos;
   {
     RunWiring wiring(Value::NewHash(), conector, options);
     status = wiring.Contexto().EvaluarFormulaConEstado(Value(inv.positional[0]));
+    avisos = wiring.Contexto().GetAvisos();
   }
   conector->End();
   Value output = Value::NewHash();
   output.Set("valor", HGet(status, "valor"));
   output.Set("lError", HGet(status, "lError", Value(false)));
   output.Set("cError", HGet(status, "cError", Value("")));
-  WriteOutput("", EncodeJson(output));
-  return 0;
+  // What the formula lost without failing (a mask that read part of a text) is said on standard error.
+  for (const Value& aviso : avisos.AsArray()) {
+    if (!RunWarning::CodeOf(ValueString(aviso)).empty()) std::cerr << "norvane: warning: " << ValueString(aviso) << "\n";
+  }
+  return WriteOutput("", EncodeJson(output)) ? 0 : OutputError();
 }
 
 int Barcode(const cli::Invocation& inv) {
   auto util = TBarcodeUtil::New();
   Value result = util->Crear(Value(inv.positional[1]), Value(inv.positional[0]));
-  WriteOutput("", EncodeJson(result));
+  if (!WriteOutput("", EncodeJson(result))) return OutputError();
   // A failure is told by its "error" key.
   return HHas(result, "error") ? 1 : 0;
 }
@@ -184,16 +202,16 @@ int Barcode(const cli::Invocation& inv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe makes a write fail (and the command report it) instead of killing the program
+  // half way through its output. Spool files have no name, so no signal can leave one behind.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto inv = cli::ParseArguments(args, error);
   if (!inv) return UsageError(error);
-  if (inv->command == "help") return cli::HelpCommand::Run(*inv);
-  if (inv->command == "schema") return cli::HelpCommand::PrintSchema();
-  if (inv->command == "version") {
-    std::cout << "norvane " << EngineVersion() << "\n";
-    return 0;
-  }
+  if (inv->command == "help") return cli::HelpCommand::Run(*inv) == 0 ? 0 : OutputError();
+  if (inv->command == "schema") return cli::HelpCommand::PrintSchema() == 0 ? 0 : OutputError();
+  if (inv->command == "version") return PrintText("norvane " + std::string(EngineVersion()) + "\n") ? 0 : OutputError();
   try {
     if (inv->command == "render") return Render(*inv);
     if (inv->command == "export") return cli::ExportCommand::Run(*inv);

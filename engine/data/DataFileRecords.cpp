@@ -241,12 +241,13 @@ std::string DataFileRecords::ElementText(const Span& span) const {
 Value DataFileRecords::At(int64_t index) {
   if (index < 0 || index >= Count()) return Value::NewHash();
   if (const Value* kept = recent_.Find(index)) return *kept;
-  Value record = Decode(records_[static_cast<size_t>(index)]);
+  Value record = Decode(index);
   recent_.Keep(index, record);
   return record;
 }
 
-Value DataFileRecords::Decode(const Span& span) {
+Value DataFileRecords::Decode(int64_t index) {
+  const Span& span = records_[static_cast<size_t>(index)];
   bool ok = false;
   Value element = DecodeJson(ElementText(span), ok);
   Value record;
@@ -254,7 +255,7 @@ Value DataFileRecords::Decode(const Span& span) {
     if (!convert_) return element;
     if (converter_.Convert(element, record)) return record;
   }
-  ++failedReads_;
+  if (failedReads_++ == 0 || index + 1 < firstFailed_) firstFailed_ = index + 1;
   return Value::NewHash();
 }
 

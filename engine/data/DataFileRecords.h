@@ -55,6 +55,7 @@ class DataFileRecords : public RecordSequence {
   int64_t Count() const override { return static_cast<int64_t>(records_.size()); }
   Value At(int64_t index) override;
   int64_t FailedReads() const override { return failedReads_; }
+  int64_t FirstFailedRecord() const override { return firstFailed_; }
 
  private:
   DataFileRecords() = default;
@@ -62,7 +63,9 @@ class DataFileRecords : public RecordSequence {
   bool BuildData(const std::vector<Candidate>& candidates, uint64_t fileSize);
   std::string ReadSpan(const Span& span) const;
   std::string ElementText(const Span& span) const;
-  Value Decode(const Span& span);
+  /// Record index's record decoded from its bytes; an empty hash, counted as a failed read, when
+  /// they no longer decode.
+  Value Decode(int64_t index);
 
   int fd_ = -1;
   Value data_;
@@ -73,6 +76,7 @@ class DataFileRecords : public RecordSequence {
   int chosen_ = -1;     // index of the chosen candidate during Open
   RecentRecords recent_;
   int64_t failedReads_ = 0;
+  int64_t firstFailed_ = 0;
 };
 
 }  // namespace nv

@@ -23,6 +23,8 @@ class RecordSequence : public Object {
   /// Records that could not be read back (each came back as an empty hash); a sequence held in
   /// memory never fails.
   virtual int64_t FailedReads() const { return 0; }
+  /// The number (from 1) of the first record that could not be read back; 0 when none failed.
+  virtual int64_t FirstFailedRecord() const { return 0; }
 
   /// The records a value holds: the sequence itself, or an array read in place; nullptr for
   /// anything else.

@@ -100,6 +100,10 @@ std::shared_ptr<RecordSequence> TConectorDatos::GetRegistrosExternos() const { r
 
 int64_t TConectorDatos::RegistrosIlegibles() const { return registrosExternos_ ? registrosExternos_->FailedReads() : 0; }
 
+int64_t TConectorDatos::PrimerRegistroIlegible() const {
+  return registrosExternos_ ? registrosExternos_->FirstFailedRecord() : 0;
+}
+
 std::string TConectorDatos::ResolverRuta(const Value& path) {
   std::string text = ValueString(path);
   if (text.empty() || !FileExists(text)) return "";

@@ -78,6 +78,9 @@ class TConectorDatos : public Object, public FuenteRegistros, public FuenteVaria
   /// (TomarRegistros); nullptr when the data hold their records.
   std::shared_ptr<RecordSequence> GetRegistrosExternos() const;
   int64_t RegistrosIlegibles() const;
+  /// The number (from 1) of the first record of the data file that could not be read back; 0
+  /// when none.
+  int64_t PrimerRegistroIlegible() const;
 
   /// Returns the records of the first "DetalleVar" block of data that yields any: one hash per
   /// line, keyed "BLOCK.FIELD", typed values ({"tipo", "valor"}) unwrapped to their "valor";

@@ -128,6 +128,7 @@ Value TDocument::Save() {
 
 std::shared_ptr<TDocument> TDocument::Load(const Value& tmplIn) {
   End();
+  aObjetosNoCargados = Value::NewArray();
   const Value tmpl = tmplIn.IsHash() ? tmplIn : Value::NewHash();
 
   cFormatVersion = ValueString(HGet(tmpl, "cFormatVersion", cFormatVersion));
@@ -163,7 +164,11 @@ std::shared_ptr<TDocument> TDocument::Load(const Value& tmplIn) {
     for (const Value& data : objects.AsArray()) {
       if (!data.IsHash()) continue;
       Value object = CreateObjectFromData(data);
-      if (!object.IsNil()) aObjects.Append(std::move(object));
+      if (!object.IsNil()) {
+        aObjects.Append(std::move(object));
+      } else {
+        aObjetosNoCargados.Append(ObjetoNoCargado(data));
+      }
     }
   }
   return NormalizeZIndex();
@@ -251,6 +256,16 @@ Value TDocument::CreateObjectByType(const Value& typeName) {
   const std::string& type = typeName.AsString();
   const Value owner = Value(shared_from_this());
   return ObjectFactory::New(type, owner);
+}
+
+Value TDocument::ObjetoNoCargado(const Value& data) {
+  const std::string type = ValueString(HGet(data, "cType", ""));
+  Value record = Value::NewHash();
+  record.Set("id", Value(ValueString(HGet(data, "cId", ""))));
+  record.Set("tipo", Value(type));
+  record.Set("nombre", Value(ValueString(HGet(data, "cName", ""))));
+  record.Set("tipoCercano", Value(std::string(ObjectFactory::NearestType(type))));
+  return record;
 }
 
 Value TDocument::CreateObjectFromData(const Value& data) {

@@ -55,6 +55,9 @@ class TDocument : public Object {
   Value hLayers = Value::NewHash();
   /// Layout objects in template (drawing) order.
   Value aObjects = Value::NewArray();
+  /// Object entries Load dropped because no class answers to their type, in template order:
+  /// {"id", "tipo", "nombre", "tipoCercano"} (the known type nearest to the one given).
+  Value aObjetosNoCargados = Value::NewArray();
 
   /// Returns a new document after Init.
   static std::shared_ptr<TDocument> New(const Value& ignored = Value());
@@ -105,6 +108,8 @@ class TDocument : public Object {
   bool RespondsTo(std::string_view name) const override;
 
  private:
+  /// The record of an object entry whose type no class answers to (see aObjetosNoCargados).
+  static Value ObjetoNoCargado(const Value& data);
   static std::string NormalizarDocumentKind(const Value& v);
   static std::string NormalizarPaperFormat(const Value& v);
   static std::string NormalizarPaperOrientation(const Value& v);

@@ -1,5 +1,6 @@
 #include "document/TLabelLayout.h"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -60,12 +61,42 @@ TLabelLayout::TLabelLayout(const Value& layout) : layout_(Normalizar(layout)) {
   originY_ = number("nPrintOffsetY") + number("nMarginTop");
   stepX_ = number("nLabelWidth") + number("nGapHorizontal");
   stepY_ = number("nLabelHeight") + number("nGapVertical");
+  labelWidth_ = number("nLabelWidth");
+  labelHeight_ = number("nLabelHeight");
 }
 
 std::pair<double, double> TLabelLayout::PosicionCelda(int64_t cell) const {
   const int64_t row = byColumn_ ? cell % rows_ : cell / columns_;
   const int64_t column = byColumn_ ? cell / rows_ : cell % columns_;
   return {originX_ + static_cast<double>(column) * stepX_, originY_ + static_cast<double>(row) * stepY_};
+}
+
+bool TLabelLayout::CeldaEnHoja(int64_t cell, double ancho, double alto) const {
+  const auto [x, y] = PosicionCelda(cell);
+  const bool fitsAcross = x >= -kTolerancia && x + labelWidth_ <= ancho + kTolerancia;
+  const bool fitsDown = alto <= 0 || (y >= -kTolerancia && y + labelHeight_ <= alto + kTolerancia);
+  return fitsAcross && fitsDown;
+}
+
+int64_t TLabelLayout::CeldasEnHoja(double ancho, double alto) const {
+  // A cell is on the sheet when its column and its row are: count the leading ones that fit.
+  auto fitting = [](double origin, double step, double size, double limit, int64_t count) -> int64_t {
+    if (limit <= 0) return count;
+    if (origin < -kTolerancia || origin + size > limit + kTolerancia) return 0;
+    const double more = std::floor((limit + kTolerancia - origin - size) / step);
+    if (!(more < static_cast<double>(count - 1))) return count;
+    return 1 + static_cast<int64_t>(more);
+  };
+  const int64_t columns = fitting(originX_, stepX_, labelWidth_, ancho, columns_);
+  const int64_t rows = fitting(originY_, stepY_, labelHeight_, alto, rows_);
+  int64_t inside = 0;
+  if (__builtin_mul_overflow(columns, rows, &inside)) inside = INT64_MAX;
+  return inside;
+}
+
+std::pair<double, double> TLabelLayout::BordeRejilla() const {
+  return {originX_ + static_cast<double>(columns_ - 1) * stepX_ + labelWidth_,
+          originY_ + static_cast<double>(rows_ - 1) * stepY_ + labelHeight_};
 }
 
 }  // namespace nv

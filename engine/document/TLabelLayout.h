@@ -31,6 +31,17 @@ class TLabelLayout {
   /// The top-left corner (x, y) of a cell of the sheet, counted from 0, in millimetres: cells
   /// fill rows first, or columns first when the flow is "column".
   std::pair<double, double> PosicionCelda(int64_t cell) const;
+  /// True when the label of a cell lies wholly on a sheet of ancho x alto mm (a height of 0 or
+  /// less is endless), within kTolerancia.
+  bool CeldaEnHoja(int64_t cell, double ancho, double alto) const;
+  /// How many cells of one sheet hold a label that lies wholly on a sheet of ancho x alto mm.
+  int64_t CeldasEnHoja(double ancho, double alto) const;
+  /// The right and bottom edges of the whole grid, in millimetres.
+  std::pair<double, double> BordeRejilla() const;
+
+  /// Millimetres a label may reach past the edge of the sheet and still count as on it: the
+  /// rounding of sizes given with a decimal or two.
+  static constexpr double kTolerancia = 0.01;
 
  private:
   Value layout_;
@@ -42,6 +53,8 @@ class TLabelLayout {
   double originY_ = 0.0;
   double stepX_ = 0.0;
   double stepY_ = 0.0;
+  double labelWidth_ = 0.0;
+  double labelHeight_ = 0.0;
 };
 
 }  // namespace nv

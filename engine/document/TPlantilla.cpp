@@ -79,6 +79,11 @@ Value TPlantilla::GetObjetos() const {
   return Value::NewArray();
 }
 
+Value TPlantilla::GetObjetosNoCargados() const {
+  if (auto doc = Documento()) return doc->aObjetosNoCargados;
+  return Value::NewArray();
+}
+
 Value TPlantilla::GetUserVars() const {
   if (auto doc = Documento()) return doc->hUserVars;
   return Value::NewHash();
@@ -137,7 +142,8 @@ Value TPlantilla::NormalizarDocumento(const Value& tmplIn) {
 
 bool TPlantilla::RespondsTo(std::string_view name) const {
   return NameIn(name, {"New", "Init", "Create", "End", "SetRuta", "SetData", "GetPagina", "GetObjetos",
-                       "GetUserVars", "GetAcumVars", "IsLabelDocument", "GetLabelLayout", "GetData", "hPlantilla",
+                       "GetUserVars", "GetAcumVars", "IsLabelDocument", "GetLabelLayout", "GetObjetosNoCargados",
+                       "GetData", "hPlantilla",
                        "oDocumento", "cRuta"}) ||
          Object::RespondsTo(name);
 }

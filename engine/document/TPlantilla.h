@@ -46,6 +46,8 @@ class TPlantilla : public Object, public FuentePlantilla {
   Value IsLabelDocument() const override;
   /// Returns the document's label layout, or the default layout without a document.
   Value GetLabelLayout() const override;
+  /// The document's object entries dropped at load for an unknown type.
+  Value GetObjetosNoCargados() const override;
   Value GetData() const { return hPlantilla; }
 
   /// Returns the document as its class, or null before Create.

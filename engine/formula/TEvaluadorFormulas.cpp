@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -303,6 +304,11 @@ Value TEvaluadorFormulas::EsResultadoError(const Value&, const Value&) { return 
 
 Value TEvaluadorFormulas::GetLastError() { return Value(cLastError); }
 
+std::string TEvaluadorFormulas::TomarAvisoFunciones() {
+  TFuncFormulas* library = Biblioteca();
+  return library != nullptr ? library->TomarAviso() : std::string();
+}
+
 Value TEvaluadorFormulas::ResetLastError() {
   cLastError.clear();
   return Value();
@@ -316,6 +322,7 @@ Value TEvaluadorFormulas::EvalText(std::string_view raw, const Value& vars) {
 
 void TEvaluadorFormulas::BeginEvaluation() {
   nPasos_ = 0;
+  if (TFuncFormulas* library = Biblioteca()) library->cAvisoPendiente.clear();
   const Value limit = HGet(hOpciones, "nLimitePasosFormula");
   nLimitePasos_ = limit.IsNumber() && ValueInt(limit) > 0 ? ValueInt(limit) : kLimitePasosPorDefecto;
   engineFunctions_.ClearMemo();
@@ -323,8 +330,13 @@ void TEvaluadorFormulas::BeginEvaluation() {
 
 Value TEvaluadorFormulas::EndEvaluation(Value result) {
   engineFunctions_.ClearMemo();
-  if (nPasos_ <= nLimitePasos_) return result;
-  return ErrorText(LimitePasosTexto());
+  if (nPasos_ > nLimitePasos_) return ErrorText(LimitePasosTexto());
+  // A result that overflowed (1e308 * 10) would print as nothing or as 0: it fails as a formula
+  // does, so its caller hears of it. Division by zero is not this: it gives 0 by the language's rule.
+  if (result.IsNumber() && !result.AsNumber().isInteger && !std::isfinite(result.AsNumber().d)) {
+    return ErrorText(std::string(kResultadoNoFinito));
+  }
+  return result;
 }
 
 std::string TEvaluadorFormulas::LimitePasosTexto() const {

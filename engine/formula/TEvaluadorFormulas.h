@@ -102,6 +102,9 @@ class TEvaluadorFormulas : public Object {
   Value EsResultadoError(const Value& formula = Value(), const Value& result = Value());
   Value GetLastError();
   Value ResetLastError();
+  /// The notice the function library left during the last evaluation (a part of an argument it
+  /// could not use, see TFuncFormulas::TomarAviso), cleared as it is taken; "" when none.
+  std::string TomarAvisoFunciones();
 
   // ---- Executable plans and simple accumulator plans ----
   /// The executable plan of the formula (a hash tree), or nil when it has none. Cached per text.
@@ -166,6 +169,8 @@ class TEvaluadorFormulas : public Object {
   // Deeper nesting than this is no realistic formula; refusing it keeps a hostile or broken
   // template from exhausting the stack through the recursive analysis.
   static constexpr int kMaxDepth = 200;
+  /// The error of a formula whose result is a number that overflowed (infinite or not a number).
+  static constexpr std::string_view kResultadoNoFinito = "[Resultado numerico no finito]";
   // Counts one level of nesting for the life of a scope, whatever way the scope is left.
   struct DepthGuard {
     int& depth;

@@ -698,6 +698,21 @@ Value TFuncFormulas::Null() { return Value(); }
 namespace {
 bool FastMaskedNumber(const Number& n, int decimals, char decimalChar, char thousandsChar, size_t width,
                       std::string& out);
+
+// True for a text that is one number and nothing else, blanks around it aside: "12.50", "-3",
+// " 7 ". "12,50" is not (only its 12 would be read), nor "12 kg".
+bool ReadsWhollyAsNumber(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  size_t digits = 0;
+  size_t at = 0;
+  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) ++digits;
+  if (at < text.size() && text[at] == '.') {
+    for (++at; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) ++digits;
+  }
+  return digits > 0 && at == text.size();
+}
 }  // namespace
 
 const TFuncFormulas::TransformPlan& TFuncFormulas::PlanFor(const std::string& mask) {
@@ -747,6 +762,10 @@ Value TFuncFormulas::Transform(const Value& value, const Value& mask) {
   }
   if (!nv::EsNumerico(value)) return Value(ValorAString(value));
   Number n = value.IsNumber() ? value.AsNumber() : NumberOf(value);
+  if (value.IsString() && !ReadsWhollyAsNumber(value.AsString())) {
+    cAvisoPendiente = "'" + value.AsString() + "' bajo la mascara '" + ValorAString(mask) + "' se lee como " +
+                      NumberText(n, plan.nDecimals);
+  }
   if (std::string fast; FastMaskedNumber(n, plan.nDecimals, plan.cDecimal, plan.cThousands, plan.cMask.size(), fast)) {
     return Value(std::move(fast));
   }
@@ -754,6 +773,12 @@ Value TFuncFormulas::Transform(const Value& value, const Value& mask) {
   if (plan.cDecimal != '.') std::replace(t.begin(), t.end(), '.', plan.cDecimal);
   if (plan.cThousands) t = GroupThousands(t, plan.cDecimal, plan.cThousands);
   return Value(PadToTemplate(std::move(t), plan.cMask));
+}
+
+std::string TFuncFormulas::TomarAviso() {
+  std::string aviso;
+  aviso.swap(cAvisoPendiente);
+  return aviso;
 }
 
 Value TFuncFormulas::ContarDecimalesMascara(const Value& maskTemplate) {

@@ -20,6 +20,8 @@ class TFuncFormulas : public Object {
  public:
   /// Registry of the callable names: upper-case function name to method name, in table order.
   Value hFunciones;
+  /// The notice left by the last call that lost part of its argument ("" when none).
+  std::string cAvisoPendiente;
   /// Parsed masks of Transform, keyed by the trimmed mask text; each entry a hash with "cMask",
   /// "nDecimals", "cDecimal", "cThousands" and "lDateMask". Grows for the library's life.
   Value hTransformPlanCache;
@@ -177,6 +179,10 @@ class TFuncFormulas : public Object {
   /// The value formatted with a number or date mask; "[Funcion Transform no valida]" when value or
   /// mask is nil. Texts pass through numeric masks unchanged; long results are never cut.
   Value Transform(const Value& value, const Value& mask);
+  /// The notice a call left for its caller and clears it: "" when none. Transform leaves one when
+  /// a numeric mask was given a text that does not read wholly as a number (only its leading
+  /// number is shown).
+  std::string TomarAviso();
   /// The text with a to z upper-cased.
   Value Upper(const Value& x);
   /// The leading number of the text ("  12.5kg" gives 12.5, "abc" 0).

@@ -14,6 +14,7 @@
 #include "host/RunWiring.h"
 #include "objects/TObjectBase.h"
 #include "output/TDocumentoRenderizable.h"
+#include "run/RunWarning.h"
 #include "run/TContextoEjecucion.h"
 
 namespace nv {
@@ -160,8 +161,9 @@ int64_t DocumentRun::CorrerPasada(const Pasada& pasada, Resultado& resultado) {
   SumarRendimiento(resultado.rendimiento, rendimiento);
   if (const int64_t ilegibles = conector_->RegistrosIlegibles(); ilegibles > 0) {
     const std::string salen = wiring.Plantilla().IsLabelDocument().IsTrue() ? "sus etiquetas" : "sus lineas";
-    wiring.Contexto().AddAviso(Value(std::to_string(ilegibles) + " registros del fichero de datos no se han podido leer: " +
-                                     salen + " salen vacias"));
+    const std::string detalle = std::to_string(ilegibles) + "; el fichero ha cambiado durante la lectura: " + salen;
+    wiring.Contexto().AddAviso(Value(RunWarning::Text(RunWarning::kRecordUnreadable, detalle + " salen vacias",
+                                                      {"", 0, conector_->PrimerRegistroIlegible()})));
   }
   // A pass on a copy of the caller's initial accumulators hands the values it ran to the caller's
   // hash, as a single pass working in it would have.

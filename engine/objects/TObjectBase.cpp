@@ -95,6 +95,8 @@ Value TObjectBase::ToJSON() { return Save(); }
 
 Value TObjectBase::FromJSON(const Value& data) { return Load(data); }
 
+std::string TObjectBase::IdComponible() const { return ValueString(cId); }
+
 Value TObjectBase::GenerarRenderizable(const Value& /*context*/) { return Value(); }
 
 // ---- Padding and colours ------------------------------------------------------------------------

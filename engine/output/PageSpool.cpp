@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "Runtime.h"
 
@@ -29,29 +31,53 @@ bool PageSpool::WriteAt(int fd, std::string_view bytes, int64_t offset) {
   return true;
 }
 
-bool PageSpool::StartFile() {
-  std::string path = CreateTempFile(prefix_, "");
-  if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    DeleteFile(path);
-    return false;
+PageSpool::OpenedFile PageSpool::OpenNameless(std::string_view prefix) {
+  static std::atomic<int64_t> counter = 0;
+  const std::string folder = TempDirectory();
+#ifdef O_TMPFILE
+  // A file made without a name never shows in the folder, not even for an instant.
+  const int nameless = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (nameless >= 0) {
+    return {folder + "/" + std::string(prefix) + "#" + std::to_string(::getpid()) + "-" + std::to_string(++counter),
+            nameless};
   }
-  files_.insert(path);
-  currentPath_ = std::move(path);
-  currentFd_ = fd;
+#endif
+  // File systems without O_TMPFILE: a named file, unlinked as soon as it is open.
+  std::string path = CreateTempFile(prefix, "");
+  if (path.empty()) return {};
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  DeleteFile(path);
+  if (fd < 0) return {};
+  return {std::move(path), fd};
+}
+
+std::string PageSpool::CheckTempDirectory() {
+  OpenedFile probe = OpenNameless("vbk_probe_");
+  if (probe.fd >= 0) {
+    ::close(probe.fd);
+    return "";
+  }
+  const int error = errno;
+  return "the temporary folder '" + TempDirectory() + "' (TMPDIR) cannot hold a spool file: " + std::strerror(error);
+}
+
+bool PageSpool::StartFile() {
+  OpenedFile opened = OpenNameless(prefix_);
+  if (opened.fd < 0) return false;
+  files_[opened.path] = opened.fd;
+  currentPath_ = std::move(opened.path);
+  currentFd_ = opened.fd;
   currentEnd_ = 0;
   return true;
 }
 
-bool PageSpool::CurrentStillNamed() const {
-  // Pages written to a file someone removed could never be read back by its name.
-  struct stat info {};
-  return currentFd_ >= 0 && ::fstat(currentFd_, &info) == 0 && info.st_nlink > 0;
+int PageSpool::DescriptorOf(const std::string& path) const {
+  auto found = files_.find(path);
+  return found != files_.end() ? found->second : -1;
 }
 
 void PageSpool::CloseCurrent() {
-  if (currentFd_ >= 0) ::close(currentFd_);
+  // The descriptor stays open in files_: the pages already written are read through it.
   currentFd_ = -1;
   currentPath_.clear();
   currentEnd_ = 0;
@@ -60,7 +86,7 @@ void PageSpool::CloseCurrent() {
 std::optional<PageSpool::Slice> PageSpool::Append(std::string_view bytes) {
   const auto size = static_cast<int64_t>(bytes.size());
   const bool full = currentEnd_ > 0 && currentEnd_ + size > fileLimit_;
-  if (currentFd_ < 0 || full || !CurrentStillNamed()) {
+  if (currentFd_ < 0 || full) {
     CloseCurrent();
     if (!StartFile()) return std::nullopt;
   }
@@ -70,9 +96,9 @@ std::optional<PageSpool::Slice> PageSpool::Append(std::string_view bytes) {
     // fresh file: the failure may belong to this one (its size limit, say).
     const std::string path = currentPath_;
     if (currentEnd_ == 0) {
-      CloseCurrent();
-      DeleteFile(path);
+      ::close(currentFd_);
       files_.erase(path);
+      CloseCurrent();
     } else {
       [[maybe_unused]] const int cut = ::ftruncate(currentFd_, static_cast<off_t>(currentEnd_));
       CloseCurrent();
@@ -86,29 +112,22 @@ std::optional<PageSpool::Slice> PageSpool::Append(std::string_view bytes) {
 
 std::optional<PageSpool::Slice> PageSpool::Overwrite(const Slice& slice, std::string_view bytes) {
   const auto size = static_cast<int64_t>(bytes.size());
-  if (!Owns(slice.path) || slice.offset < 0 || size > slice.bytes) return std::nullopt;
-  const bool current = slice.path == currentPath_;
-  if (current && !CurrentStillNamed()) return std::nullopt;
-  int fd = current ? currentFd_ : ::open(slice.path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const int fd = DescriptorOf(slice.path);
+  if (fd < 0 || slice.offset < 0 || size > slice.bytes) return std::nullopt;
   // Only a slice inside the file is rewritten: a stub edited to point elsewhere cannot make the
   // spool write past the pages it holds.
   struct stat info {};
   const bool inside = ::fstat(fd, &info) == 0 && slice.offset <= info.st_size && slice.bytes <= info.st_size - slice.offset;
-  const bool written = inside && WriteAt(fd, bytes, slice.offset);
-  if (!current) ::close(fd);
-  if (!written) return std::nullopt;
+  if (!inside || !WriteAt(fd, bytes, slice.offset)) return std::nullopt;
   return Slice{slice.path, slice.offset, size};
 }
 
 std::optional<std::string> PageSpool::Read(const Slice& slice) const {
-  if (!Owns(slice.path) || slice.offset < 0 || slice.bytes < 0) return std::nullopt;
-  int fd = ::open(slice.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const int fd = DescriptorOf(slice.path);
+  if (fd < 0 || slice.offset < 0 || slice.bytes < 0) return std::nullopt;
   // The slice comes from a stub anyone can edit: never size a buffer beyond what the file holds.
   struct stat info {};
   if (::fstat(fd, &info) != 0 || slice.offset > info.st_size || slice.bytes > info.st_size - slice.offset) {
-    ::close(fd);
     return std::nullopt;
   }
   std::string bytes(static_cast<size_t>(slice.bytes), '\0');
@@ -120,14 +139,13 @@ std::optional<std::string> PageSpool::Read(const Slice& slice) const {
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  ::close(fd);
   if (got < bytes.size()) return std::nullopt;
   return bytes;
 }
 
 void PageSpool::DeleteAll() {
   CloseCurrent();
-  for (const std::string& path : files_) DeleteFile(path);
+  for (const auto& [path, fd] : files_) ::close(fd);
   files_.clear();
 }
 

@@ -39,7 +39,8 @@ bool TDocumentoRenderizable::RespondsTo(std::string_view name) const {
   return NameIn(name, {"New", "Init", "Create", "End", "SetTamano", "SetPaperHeightMode", "EnablePageSpooling",
                        "SetAutoPageSpooling", "IsPageSpooling", "HasPageSpoolError", "GetPageSpoolError",
                        "AddPagina", "SetPagina", "ActualizarContenidoPagina", "SetParchesTextoPagina", "GetPagina",
-                       "GetPaginas", "TotalPaginas", "TotalObjetos", "SetDataTables", "GetDataTables",
+                       "GetPaginas", "GetPaginasIlegibles", "TotalPaginas", "TotalObjetos", "SetDataTables",
+                       "GetDataTables",
                        "GetDataTable", "aPaginas", "nAncho", "nAlto", "cPaperHeightMode", "lPageSpooling",
                        "nTotalObjects", "nAutoSpoolObjectLimit", "cSpoolError", "aDataTables"}) ||
          Object::RespondsTo(name);
@@ -53,6 +54,7 @@ void TDocumentoRenderizable::ResetContent() {
   nTotalObjects = 0;
   nAutoSpoolObjectLimit = 0;
   cSpoolError.clear();
+  paginasIlegibles_.clear();
   aDataTables = Value::NewArray();
 }
 
@@ -163,7 +165,17 @@ Value TDocumentoRenderizable::SetParchesTextoPagina(const Value& n, const Value&
 Value TDocumentoRenderizable::GetPagina(const Value& n) {
   int64_t index = PageIndex(n);
   if (index < 0) return EmptyPage();
-  return LoadPage(aPaginas.AsArray()[static_cast<size_t>(index)]);
+  const Value& entry = aPaginas.AsArray()[static_cast<size_t>(index)];
+  bool lost = false;
+  Value page = LoadPage(entry, &lost);
+  if (lost) paginasIlegibles_.insert(index + 1);
+  return page;
+}
+
+Value TDocumentoRenderizable::GetPaginasIlegibles() const {
+  Value numbers = Value::NewArray();
+  for (int64_t page : paginasIlegibles_) numbers.Append(Value::Int(page));
+  return numbers;
 }
 
 Value TDocumentoRenderizable::GetPaginas() {
@@ -207,8 +219,8 @@ std::optional<PageSpool::Slice> TDocumentoRenderizable::SpoolSlice(const Value& 
 }
 
 Value TDocumentoRenderizable::IsStoredPage(const Value& entry) const {
-  std::optional<PageSpool::Slice> slice = SpoolSlice(entry);
-  return slice.has_value() && FileExists(slice->path);
+  // The spool holds its files open without a name, so a slice of one of them is a stored page.
+  return SpoolSlice(entry).has_value();
 }
 
 Value TDocumentoRenderizable::StorePage(const Value& page, const Value& replacing) {
@@ -227,7 +239,7 @@ Value TDocumentoRenderizable::StorePage(const Value& page, const Value& replacin
   return stub;
 }
 
-Value TDocumentoRenderizable::LoadPage(const Value& entry) {
+Value TDocumentoRenderizable::LoadPage(const Value& entry, bool* lost) {
   std::optional<PageSpool::Slice> slice = SpoolSlice(entry);
   if (!slice) return entry.IsHash() ? entry : EmptyPage();
   // A stub whose file has gone is a page lost, not a page: report it and read it as empty.
@@ -235,6 +247,7 @@ Value TDocumentoRenderizable::LoadPage(const Value& entry) {
   if (std::optional<std::string> bytes = spool_.Read(*slice)) page = Deserialize(*bytes);
   if (!page || !page->IsHash() || !HGet(*page, "objetos").IsArray()) {
     cSpoolError = kErrorRecuperar;
+    if (lost != nullptr) *lost = true;
     return EmptyPage();
   }
   Value patches = HGet(entry, kPatchesKey);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ class TDocumentoRenderizable : public Object {
   Value IsPageSpooling() const;
   Value HasPageSpoolError() const;
   Value GetPageSpoolError() const;
+  /// The numbers (1-based, ascending, once each) of the spooled pages GetPagina could not read back
+  /// since Create: they were given as empty pages, their content is lost.
+  Value GetPaginasIlegibles() const;
 
   /// Appends the page {"objetos": objects} around the given array (an empty one for a non-array).
   Value AddPagina(const Value& objects);
@@ -91,7 +95,9 @@ class TDocumentoRenderizable : public Object {
   /// The stub of page once written to the spool: over the slice of `replacing` (a stored page)
   /// when it fits there, else appended. When it cannot be written, page itself (it stays in memory).
   Value StorePage(const Value& page, const Value& replacing);
-  Value LoadPage(const Value& entry);
+  /// The page an entry holds, read back from the spool for a stub; *lost is set when a stub's page
+  /// could not be read (an empty page is given instead).
+  Value LoadPage(const Value& entry, bool* lost = nullptr);
   Value IsStoredPage(const Value& entry) const;
 
   /// Index (0-based) of page n when n is a number from 1 to the page count, else -1.
@@ -106,6 +112,7 @@ class TDocumentoRenderizable : public Object {
 
   PageSpool spool_{kSpoolPrefix};
   SerializeBuffer serialized_;
+  std::set<int64_t> paginasIlegibles_;
 };
 
 }  // namespace nv

@@ -17,6 +17,9 @@ class FuentePlantilla {
   virtual Value GetObjetos() const = 0;
   /// The label layout hash (label documents only).
   virtual Value GetLabelLayout() const = 0;
+  /// The object entries the template dropped at load because no class answers to their type:
+  /// {"id", "tipo", "nombre", "tipoCercano"} each. None unless the template says otherwise.
+  virtual Value GetObjetosNoCargados() const { return Value::NewArray(); }
 };
 
 }  // namespace nv

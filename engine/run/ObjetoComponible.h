@@ -2,6 +2,8 @@
 // What the composition engine asks of a layout object. TObjectBase implements it; so may any
 // object that composes render objects.
 
+#include <string>
+
 #include "Value.h"
 
 namespace nv {
@@ -17,6 +19,8 @@ class ObjetoComponible {
   /// built that does not depend on the current record. Both do nothing by default.
   virtual void IniciarComposicionRepetida() {}
   virtual void TerminarComposicionRepetida() {}
+  /// The id warnings name the object by ("" by default).
+  virtual std::string IdComponible() const { return ""; }
 };
 
 }  // namespace nv

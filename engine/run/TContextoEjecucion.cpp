@@ -11,6 +11,7 @@
 #include "Hash.h"
 #include "Runtime.h"
 #include "run/FuenteVariables.h"
+#include "run/RunWarning.h"
 #include "formula/TEvaluadorFormulas.h"
 
 namespace nv {
@@ -220,6 +221,9 @@ void TContextoEjecucion::Reset(const Value& conector, const Value& evaluador, co
   hOpciones = opciones.IsHash() ? opciones : Value::NewHash();
   aAvisos = Value::NewArray();
   aDescartados = Value::NewArray();
+  lObjetosNoCargadosAnotados = false;
+  cObjetoEnComposicion.clear();
+  avisosPerdida_.clear();
   aVariablesLocales = Value::NewArray();
   aAccumulatorRuntimePlans.clear();
   hAcumuladores = Value::NewHash();
@@ -240,6 +244,9 @@ std::shared_ptr<TContextoEjecucion> TContextoEjecucion::Create() {
   if (evaluator_ != nullptr) evaluator_->SetOpciones(hOpciones);
   aAvisos = Value::NewArray();
   aDescartados = Value::NewArray();
+  lObjetosNoCargadosAnotados = false;
+  cObjetoEnComposicion.clear();
+  avisosPerdida_.clear();
   aVariablesLocales = Value::NewArray();
   Value iniciales = HGet(hOpciones, "hAcumuladoresIniciales");
   // The host's own hash is kept, so the host sees the running values.
@@ -947,6 +954,9 @@ TContextoEjecucion::EstadoFormula TContextoEjecucion::EvaluarPlanFormulaConEstad
     status.valor = Value(status.cError);
   }
   if (status.lError) AddAviso(Value("Error de formula: " + ValorAString(formula) + " -> " + status.cError));
+  if (std::string aviso = evaluator_->TomarAvisoFunciones(); !aviso.empty()) {
+    AvisarPerdida(RunWarning::kMaskNotNumber, "", aviso + " en la formula " + ValorAString(formula));
+  }
   return status;
 }
 
@@ -1033,6 +1043,63 @@ Value TContextoEjecucion::DescartarObjeto(const Value&, const Value& cMotivo) {
 
 Value TContextoEjecucion::AddAviso(const Value& cAviso) {
   aAvisos.Append(cAviso);
+  return Value();
+}
+
+Value TContextoEjecucion::AvisarPerdida(std::string_view cCodigo, const std::string& cId, std::string_view cDetalle) {
+  const std::string id = cId.empty() ? cObjetoEnComposicion : cId;
+  const int64_t page = nPaginaActual;
+  const int64_t record = nIndiceRegistro >= 0 ? nIndiceRegistro + 1 : 0;
+  // The same loss of the same object with the same detail is one warning naming every place.
+  std::string key = std::string(cCodigo) + '\n' + id + '\n' + std::string(cDetalle);
+  auto [entry, fresh] = avisosPerdida_.try_emplace(std::move(key));
+  AvisoPerdida& aviso = entry->second;
+  aviso.where.Add(page, record);
+  std::string text = RunWarning::Text(cCodigo, cDetalle, id, aviso.where);
+  if (!fresh && ReplaceAviso(aviso.text, text)) {
+    aviso.text = std::move(text);
+    return Value();
+  }
+  aviso.text = text;
+  return AddAviso(Value(std::move(text)));
+}
+
+bool TContextoEjecucion::ReplaceAviso(const std::string& before, std::string after) {
+  const ArrayPtr* items = aAvisos.ArrayRef();
+  if (items == nullptr) return false;
+  Array& all = **items;
+  // The entry is usually the last one; the list may have been compacted since, so look back.
+  for (size_t k = all.size(); k-- > 0;) {
+    const std::string* text = all[k].StringRef();
+    if (text != nullptr && *text == before) {
+      all[k] = Value(std::move(after));
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TContextoEjecucion::EntrarObjeto(std::string id) {
+  cObjetoEnComposicion.swap(id);
+  return id;
+}
+
+Value TContextoEjecucion::AnotarObjetosNoCargados(const Value& aNoCargados) {
+  if (lObjetosNoCargadosAnotados || !aNoCargados.IsArray()) return Value();
+  lObjetosNoCargadosAnotados = true;
+  for (const Value& entrada : aNoCargados.AsArray()) {
+    Value record = Value::NewHash();
+    record.Set("id", HGet(entrada, "id", Value("")));
+    record.Set("tipo", HGet(entrada, "tipo", Value("")));
+    record.Set("nombre", HGet(entrada, "nombre", Value("")));
+    record.Set("motivo", Value("tipo desconocido"));
+    record.Set("condicion", Value(""));
+    record.Set("tipoCercano", HGet(entrada, "tipoCercano", Value("")));
+    aDescartados.Append(record);
+    const std::string detail = "'" + ValueString(HGet(entrada, "tipo")) + "'; el tipo conocido mas parecido es '" +
+                               ValueString(HGet(entrada, "tipoCercano")) + "'";
+    AddAviso(Value(RunWarning::Text(RunWarning::kUnknownType, detail, {ValueString(HGet(entrada, "id")), 0, 0})));
+  }
   return Value();
 }
 

@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Object.h"
+#include "Occurrences.h"
 #include "Value.h"
 #include "run/AccumulatorRuntimePlan.h"
 #include "run/ContextoEtiquetas.h"
@@ -24,6 +26,10 @@ class TEvaluadorFormulas;
 
 class TContextoEjecucion : public Object, public ContextoEtiquetas, public ReceptorAvisos {
  public:
+  /// Run option the execution engine sets before composing a report page: the height of the page
+  /// in millimetres when it is fixed, 0 on continuous paper. A content-height table stops there.
+  static constexpr std::string_view kAltoPaginaFijaRuntime = "nAltoPaginaFijaRuntime";
+
   // ---- Data members, in declaration order ---------------------------------------------------
   /// Data connector (held, never ended by the context); nil when absent.
   Value oConectorDatos;
@@ -70,6 +76,10 @@ class TContextoEjecucion : public Object, public ContextoEtiquetas, public Recep
   int64_t nUltimoRegistroConsumido = -1;
   /// Table continuations {"nRegistro", "nLinea"}, keyed by table id.
   Value hContinuacionesTabla = Value::NewHash();
+  /// True once the template's dropped objects were recorded (AnotarObjetosNoCargados).
+  bool lObjetosNoCargadosAnotados = false;
+  /// Id of the layout object being composed ("" between objects).
+  std::string cObjetoEnComposicion;
   /// Critical composition error; "" when none happened.
   std::string cErrorCriticoComposicion;
   /// True between Create and End.
@@ -199,6 +209,16 @@ class TContextoEjecucion : public Object, public ContextoEtiquetas, public Recep
   Value DescartarObjeto(const Value& oObjeto, const Value& cMotivo);
   /// Appends a warning. Returns nil.
   Value AddAviso(const Value& cAviso) override;
+  /// Appends the warning of a lost-content code (RunWarning) for object cId at the current page
+  /// and, when a detail record is current, its number. Returns nil.
+  Value AvisarPerdida(std::string_view cCodigo, const std::string& cId, std::string_view cDetalle = {});
+  /// Notes the object being composed (its id names a warning given without one); returns the
+  /// id noted before.
+  std::string EntrarObjeto(std::string id) override;
+  /// Records the object entries a template dropped at load for an unknown type, each as a discard
+  /// {"id", "tipo", "nombre", "motivo": "tipo desconocido", "condicion": "", "tipoCercano"} and an
+  /// unknown-type warning; once per context, however many runs share it. Returns nil.
+  Value AnotarObjetosNoCargados(const Value& aNoCargados);
   /// Returns the warnings array itself (oldest first).
   Value GetAvisos();
   /// Returns the discard array itself.
@@ -247,6 +267,16 @@ class TContextoEjecucion : public Object, public ContextoEtiquetas, public Recep
   int64_t AccumulatorConditionEvaluations() const { return nConditionEvaluations_; }
 
  private:
+  /// A lost-content warning already given, by code, object and detail: its text as last written
+  /// and every place it was met.
+  struct AvisoPerdida {
+    std::string text;
+    Occurrences where;
+  };
+  /// Writes after over the warning whose text is before; false when it is no longer listed.
+  bool ReplaceAviso(const std::string& before, std::string after);
+  std::unordered_map<std::string, AvisoPerdida> avisosPerdida_;
+
   // The evaluator as its class, and the connector as the sources of variables and of data,
   // resolved whenever they change, so that building the variables of each record makes no cast
   // and no responds-to test.

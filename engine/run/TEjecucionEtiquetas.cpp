@@ -11,6 +11,8 @@
 #include "output/TDocumentoRenderizable.h"
 #include "run/ContextoEtiquetas.h"
 #include "run/LabelCopies.h"
+#include "run/PaperArea.h"
+#include "run/RunWarning.h"
 #include "run/MotorFaltante.h"
 #include "run/ReceptorAvisos.h"
 #include "run/TFlujoTexto.h"
@@ -115,6 +117,9 @@ Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, co
   // Every object is composed once per record: tell the objects of the template so that they may
   // reuse, until the run ends, what they build that does not depend on the record.
   RepeticionDeObjetos repeticion(*this, objetos);
+  const double ancho = ValueDouble(HGet(pagina, "ancho", Value::Int(0)));
+  const double alto = ValueDouble(HGet(pagina, "alto", Value::Int(0)));
+  EtiquetasFuera fuera;
   for (int64_t i = 1; i <= n; ++i) {
     if (progress && !InformarRegistroExaminado(i)) {
       documento->End();
@@ -137,6 +142,8 @@ Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, co
           currentSheet = slotSheet;
         }
         const auto [dx, dy] = grid.PosicionCelda(cell);
+        if (!grid.CeldaEnHoja(cell, ancho, alto)) fuera.Anotar(slotSheet, i);
+        ++fuera.colocadas;
         // Placing moves an object in place: every copy but the last places a copy of it.
         const bool last = copy + 1 == count;
         for (const Value& objeto : group.AsArray()) {
@@ -152,7 +159,21 @@ Value TEjecucionEtiquetas::Ejecutar(const Value& pagina, const Value& layout, co
     if (etiquetas_ != nullptr) etiquetas_->PopRegistroDetalle();
   }
   if (!CerrarHoja(*documento, sheet, progress)) return Value();
+  AvisarEtiquetasFuera(fuera, grid, ancho, alto);
   return Value(documento);
+}
+
+void TEjecucionEtiquetas::AvisarEtiquetasFuera(const EtiquetasFuera& fuera, const TLabelLayout& grid, double ancho,
+                                               double alto) const {
+  auto* avisos = contexto_.As<ReceptorAvisos>();
+  if (fuera.perdidas == 0 || avisos == nullptr) return;
+  const auto [right, bottom] = grid.BordeRejilla();
+  const std::string detail = std::to_string(fuera.perdidas) + " de " + std::to_string(fuera.colocadas) +
+                             " etiquetas; la rejilla termina en " + PaperArea::Mm(right) + " x " +
+                             PaperArea::Mm(bottom) + " mm y la hoja mide " + PaperArea::Mm(ancho) + " x " +
+                             PaperArea::Mm(alto) + " mm";
+  avisos->AddAviso(Value(RunWarning::Text(RunWarning::kLabelOffSheet, detail,
+                                          {"", fuera.primeraHoja, fuera.primerRegistro})));
 }
 
 bool TEjecucionEtiquetas::CerrarHoja(TDocumentoRenderizable& documento, const Value& sheet, bool progress) {

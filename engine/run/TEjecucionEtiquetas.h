@@ -14,6 +14,7 @@ namespace nv {
 class ContextoEtiquetas;
 class ObjetoComponible;
 class TDocumentoRenderizable;
+class TLabelLayout;
 class TMotorComposicion;
 class TMotorPaginacion;
 
@@ -32,6 +33,21 @@ class TEjecucionEtiquetas {
 
  private:
   class RepeticionDeObjetos;
+  /// The labels a run placed, and those of them whose cell lies outside the sheet.
+  struct EtiquetasFuera {
+    int64_t colocadas = 0;
+    int64_t perdidas = 0;
+    int64_t primeraHoja = 0;
+    int64_t primerRegistro = 0;
+    void Anotar(int64_t hoja, int64_t registro) {
+      if (perdidas++ == 0) {
+        primeraHoja = hoja;
+        primerRegistro = registro;
+      }
+    }
+  };
+  /// Warns label-off-sheet with the number of labels lost, the first sheet and record, when any.
+  void AvisarEtiquetasFuera(const EtiquetasFuera& fuera, const TLabelLayout& grid, double ancho, double alto) const;
   /// The options of the context, or an empty hash.
   Value Opciones() const;
   bool TieneProgreso() const;

@@ -45,7 +45,14 @@ Value TMotorComposicion::Componer(const Value& objeto, const Value& contexto) {
 }
 
 Value TMotorComposicion::Componer(ObjetoComponible* componible, const Value& contexto) {
-  if (componible != nullptr) return componible->GenerarRenderizable(contexto);
+  if (componible != nullptr) {
+    auto* avisos = contexto.As<ReceptorAvisos>();
+    if (avisos == nullptr) return componible->GenerarRenderizable(contexto);
+    const std::string antes = avisos->EntrarObjeto(componible->IdComponible());
+    Value resultado = componible->GenerarRenderizable(contexto);
+    avisos->EntrarObjeto(antes);
+    return resultado;
+  }
   AgregarAvisoContexto(contexto, Value(kAvisoSinMetodo));
   return Value();
 }

@@ -9,6 +9,8 @@
 #include "run/FuentePlantilla.h"
 #include "run/FuenteRegistros.h"
 #include "run/MotorFaltante.h"
+#include "run/PaperArea.h"
+#include "run/RunWarning.h"
 #include "run/TEjecucionEtiquetas.h"
 #include "run/TFlujoTexto.h"
 #include "run/TMotorComposicion.h"
@@ -33,6 +35,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTableFig
 }};
 
 Value Elapsed(int64_t since, int64_t now) { return Value::Dbl(static_cast<double>(now - since), 1); }
+
+// The height of the page in millimetres when it is fixed; 0 on continuous paper ("modoAlto" "content").
+double AltoPaginaFija(const Value& pagina) {
+  const bool continua = Lower(AllTrim(ValueString(HGet(pagina, "modoAlto", "fixed")))) == "content";
+  return continua ? 0.0 : ValueDouble(HGet(pagina, "alto"));
+}
 
 }  // namespace
 
@@ -146,6 +154,7 @@ Value TMotorEjecucion::LabelLayoutPlantilla() const {
 Value TMotorEjecucion::Ejecutar() {
   int64_t mark = MillisecondClock();
   ResetPerformanceDiagnostics();
+  AnotarObjetosNoCargados();
   if (EsDocumentoEtiquetas()) {
     Value documento = EjecutarEtiquetas();
     SoltarCacheImagenes();
@@ -156,6 +165,10 @@ Value TMotorEjecucion::Ejecutar() {
   if (contexto != nullptr) contexto->lCancelado = false;
   Value pagina = PaginaPlantilla();
   Value objetos = ObjetosPlantilla();
+  // A content-height table stops at the bottom of a fixed page (TableRecordLoop reads this).
+  if (contexto != nullptr) {
+    contexto->GetOpciones().Set(TContextoEjecucion::kAltoPaginaFijaRuntime, Value(AltoPaginaFija(pagina)));
+  }
   int64_t now = MillisecondClock();
   hPerformanceDiagnostics.Set("nSetupMs", Elapsed(mark, now));
   mark = now;
@@ -174,12 +187,34 @@ Value TMotorEjecucion::Ejecutar() {
   now = MillisecondClock();
   hPerformanceDiagnostics.Set("nReflowMs", Elapsed(mark, now));
   mark = now;
+  if (contexto != nullptr) AvisarObjetosFueraDelPapel(*contexto, pagina, list);
 
   Value documento = Paginacion().Paginar(pagina, list);
   hPerformanceDiagnostics.Set("nPaginationMs", Elapsed(mark, MillisecondClock()));
   AplicarSpoolAutomatico(documento);
   SoltarCacheImagenes();
   return documento;
+}
+
+void TMotorEjecucion::AnotarObjetosNoCargados() const {
+  auto* contexto = oContextoEjecucion.As<TContextoEjecucion>();
+  FuentePlantilla* plantilla = Plantilla("GetObjetosNoCargados");
+  if (contexto != nullptr && plantilla != nullptr) contexto->AnotarObjetosNoCargados(plantilla->GetObjetosNoCargados());
+}
+
+void TMotorEjecucion::AvisarObjetosFueraDelPapel(TContextoEjecucion& contexto, const Value& pagina,
+                                                  const Value& objetos) {
+  if (!objetos.IsArray()) return;
+  const PaperArea papel(ValueDouble(HGet(pagina, "ancho")), AltoPaginaFija(pagina));
+  int64_t fuera = 0;
+  const Value* primero = nullptr;
+  for (const Value& objeto : objetos.AsArray()) {
+    if (!objeto.IsHash() || papel.Holds(objeto)) continue;
+    if (fuera++ == 0) primero = &objeto;
+  }
+  if (primero == nullptr) return;
+  contexto.AvisarPerdida(RunWarning::kObjectOffPage, ValueString(HGet(*primero, "id")),
+                         papel.Describe(*primero, fuera));
 }
 
 void TMotorEjecucion::AplicarSpoolAutomatico(const Value& documento) const {

@@ -19,6 +19,7 @@ namespace nv {
 
 class FuentePlantilla;
 class RecordSequence;
+class TContextoEjecucion;
 class TMotorComposicion;
 class TMotorPaginacion;
 
@@ -60,9 +61,13 @@ class TMotorEjecucion : public Object {
  private:
   /// The label road with the template's page, layout and objects and the connector's records.
   Value EjecutarEtiquetas();
-  /// Drops the image results the run kept on the context: the next run reads its files afresh.
+  /// Gives the context the objects the template dropped at load (unknown types), once per context.
+  void AnotarObjetosNoCargados() const;
+  /// Warns object-off-page, once per page, when composed render objects lie outside the paper.
+  static void AvisarObjetosFueraDelPapel(TContextoEjecucion& contexto, const Value& pagina, const Value& objetos);
   /// Applies the run option "nAutoSpoolObjectLimit" to a document pagination returned.
   void AplicarSpoolAutomatico(const Value& documento) const;
+  /// Drops the image results the run kept on the context: the next run reads its files afresh.
   void SoltarCacheImagenes();
   /// Composes every layout object in template order into one list of render objects, summing the
   /// timing figures of the objects that keep them.

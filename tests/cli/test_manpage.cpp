@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "ExportWarnings.h"
 #include "cli_support.h"
+#include "run/RunWarning.h"
 
 using namespace nv;
 using namespace nv::clitest;
@@ -56,5 +58,20 @@ TEST(ManPage, EveryCommandHasItsSection) {
   for (const std::string& command : commands) {
     EXPECT_TRUE(sections.contains(command)) << "no section for " << command;
     EXPECT_NE(ManText().find(".B norvane " + command), std::string::npos) << command << " is not in the synopsis";
+  }
+}
+
+TEST(ManPage, StrictListsEveryCodeItCounts) {
+  const std::string man = ManText();
+  const size_t strict = man.find(".B --strict\nExits with 3");
+  ASSERT_NE(strict, std::string::npos);
+  const std::string section = man.substr(strict, man.find("\n.TP", strict) - strict);
+  for (std::string_view code : RunWarning::Codes()) {
+    EXPECT_NE(section.find(std::string(code)), std::string::npos) << code << " is not listed under --strict";
+  }
+  for (std::string_view code : {"text-clipped", "glyph-missing", "image-missing", "barcode-error", "barcode-clipped",
+                                "unknown-kind", "bad-box", "bad-object"}) {
+    EXPECT_TRUE(out::ExportWarnings::IsContentLost(code)) << code;
+    EXPECT_NE(section.find(std::string(code)), std::string::npos) << code << " is not listed under --strict";
   }
 }

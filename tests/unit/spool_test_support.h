@@ -29,11 +29,31 @@ class SpoolDir {
     std::filesystem::remove_all(path_, ignored);
   }
   const std::string& Path() const { return path_; }
+  // The spool files of this directory the process holds: they have no name in the folder, so
+  // they are found through the process's open descriptors.
   int SpoolFiles() const {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      if (entry.path().filename().string().rfind("vbk_ir_", 0) == 0) ++count;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+      if (target.rfind(path_ + "/", 0) == 0) ++count;
     }
+    return count;
+  }
+  // The byte sizes of those files, read through the descriptors.
+  std::vector<uintmax_t> SpoolFileSizes() const {
+    std::vector<uintmax_t> sizes;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+      if (target.rfind(path_ + "/", 0) == 0) sizes.push_back(std::filesystem::file_size(entry.path(), ignored));
+    }
+    return sizes;
+  }
+  // Entries of the folder itself: a spool file never shows there.
+  int VisibleFiles() const {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_)) ++count;
     return count;
   }
 

@@ -20,6 +20,7 @@
 #include "document/TDocument.h"
 #include "formula/EngineFunctions.h"
 #include "formula/TEvaluadorFormulas.h"
+#include "run/RunWarning.h"
 #include "run/TContextoEjecucion.h"
 
 namespace nv {
@@ -664,7 +665,15 @@ Value TTable::CellContentRenderizable(const Value& cell, std::string_view sectio
   const Value* typeFound = Find(*content, "cType");
   const std::string type = typeFound != nullptr ? ValueString(*typeFound) : "";
   const Value* stored = FindHash(*content, "hObject");
-  if (stored == nullptr || (type != "TText" && type != "richText" && type != "TBarcode" && type != "TImage")) {
+  if (stored == nullptr) return Value();
+  if (type != "TText" && type != "richText" && type != "TBarcode" && type != "TImage") {
+    // A cell content of another type is dropped; say so, naming the cell and the type meant.
+    if (auto* ctx = context.As<TContextoEjecucion>(); ctx != nullptr && !type.empty()) {
+      ctx->AvisarPerdida(RunWarning::kUnknownType, ValueString(cId),
+                         "celda " + std::to_string(cellIndex + 1) + " de la linea " + std::to_string(lineIndex + 1) +
+                             " de " + std::string(sectionKey) + ": '" + type + "'; el tipo conocido mas parecido es '" +
+                             std::string(ObjectFactory::NearestType(type)) + "'");
+    }
     return Value();
   }
   const std::string objectKey =

@@ -77,6 +77,16 @@ Value TableRecordLoop::FooterTop(const Value& footer) const {
   return TableMath::Add(ValorANumero(table_.nTop), TableMath::Max(Value::Int(0), room));
 }
 
+double TableRecordLoop::ContentLimit(const Value& footer) const {
+  // On continuous paper the table grows with its lines. On a page of fixed height it stops where
+  // a fixed table whose box reached the bottom of the page would, and goes on on the next page.
+  const double pageHeight = D(HGet(TTable::RuntimeOptions(context_), TContextoEjecucion::kAltoPaginaFijaRuntime));
+  if (!(pageHeight > 0)) return 1000000000.0;
+  const double top = D(ValorANumero(table_.nTop));
+  const double footerTop = std::max(top, pageHeight - D(TTable::SectionLinesHeight(footer)));
+  return std::max(bodyStart_, footerTop);
+}
+
 Value TableRecordLoop::Run() {
   startMs_ = TableMath::NowMs();
   const Value options = TTable::RuntimeOptions(context_);
@@ -124,13 +134,14 @@ void TableRecordLoop::Setup() {
   table_.ResetAcumuladores(context_);
 
   const Value header = Visible("header", Value());
-  const double footerTop = D(FooterTop(Visible("footer", Value())));
+  const Value footer = Visible("footer", Value());
+  const double footerTop = D(FooterTop(footer));
   y_ = ValorANumero(table_.nTop);
   y_ = Render("header", header, Value());
   bodyStartValue_ = y_;
   bodyStart_ = Y();
   content_ = table_.cHeightMode == "content";
-  limit_ = content_ ? 1000000000.0 : std::max(bodyStart_, footerTop);
+  limit_ = content_ ? ContentLimit(footer) : std::max(bodyStart_, footerTop);
 
   records_ = table_.RecordSource(context_, TTable::RecordWindow::Run);
   count_ = records_->Count();

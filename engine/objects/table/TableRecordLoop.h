@@ -53,6 +53,9 @@ class TableRecordLoop {
   void Finish();
   /// The top of a footer of these lines: nTop + the larger of 0 and nHeight - their height.
   Value FooterTop(const Value& footer) const;
+  /// Where the lines of a content-height table must end, in mm: above the footer at the bottom
+  /// of a fixed-height page, or nowhere (a huge number) on continuous paper.
+  double ContentLimit(const Value& footer) const;
   GroupFacts AnalyseGroup(int64_t i, const Value& record);
   /// Signature and emptiness of the record at global index g, computed once per record.
   const std::pair<std::string, bool>& Signature(int64_t g, const Value& record);

@@ -118,6 +118,8 @@ TEST(DataFileRecords, RecordsChangedUnderTheRunComeBackEmptyAndAreCounted) {
   EXPECT_EQ(sequence->At(2).Len(), 0u);
   EXPECT_EQ(sequence->At(1).Len(), 0u);
   EXPECT_EQ(connector->RegistrosIlegibles(), 2);
+  // The first lost record is the lowest, whatever the order they were asked in.
+  EXPECT_EQ(connector->PrimerRegistroIlegible(), 2);
   // Outside the records: an empty record, not counted as a failure.
   EXPECT_EQ(sequence->At(-1).Len(), 0u);
   EXPECT_EQ(sequence->At(3).Len(), 0u);

@@ -83,3 +83,31 @@ TEST(LabelLayoutNormalise, LoadedNumbersKeepTheirDecimals) {
   EXPECT_DOUBLE_EQ(ValueDouble(out["nPrintOffsetY"]), 1.25);
   EXPECT_EQ(ValueString(out["cLabelFormat"]), "manual");
 }
+
+TEST(LabelLayout, CellsOnTheSheetAreTheLeadingColumnsAndRowsThatFitWhole) {
+  // Columns at x 6.5-26.5 and 28.5-48.5; rows at y 2.5-12.5, 16.5-26.5 and 30.5-40.5.
+  const TLabelLayout grid(Sheet("row"));
+  EXPECT_EQ(grid.CeldasEnHoja(48.5, 40.5), 6);
+  EXPECT_EQ(grid.CeldasEnHoja(48.4, 40.5), 3) << "the second column ends past the edge";
+  EXPECT_EQ(grid.CeldasEnHoja(48.5, 26.5), 4);
+  EXPECT_EQ(grid.CeldasEnHoja(26.0, 100), 0);
+  EXPECT_EQ(grid.CeldasEnHoja(48.5, 0), 6) << "a height of 0 is endless";
+  EXPECT_EQ(grid.BordeRejilla(), std::make_pair(48.5, 40.5));
+  // Row flow: cell 1 is the second column of the first row; column flow: the first column's second row.
+  EXPECT_FALSE(grid.CeldaEnHoja(1, 40, 100));
+  EXPECT_TRUE(grid.CeldaEnHoja(2, 40, 100));
+  const TLabelLayout byColumn(Sheet("column"));
+  EXPECT_TRUE(byColumn.CeldaEnHoja(1, 40, 100));
+  EXPECT_FALSE(byColumn.CeldaEnHoja(3, 40, 100));
+  // A print offset that moves the first row above the sheet leaves no cell on it.
+  Value raised = Sheet("row");
+  raised.Set("nPrintOffsetY", Value::Int(-5));
+  EXPECT_EQ(TLabelLayout(raised).CeldasEnHoja(48.5, 40.5), 0);
+  EXPECT_FALSE(TLabelLayout(raised).CeldaEnHoja(0, 48.5, 40.5));
+  // Absurd counts do not overflow: whole columns are counted without walking them.
+  Value huge = Sheet("row");
+  huge.Set("nColumns", Value::Int(INT64_MAX / 2));
+  huge.Set("nRows", Value::Int(4));
+  EXPECT_EQ(TLabelLayout(huge).CeldasEnHoja(1e300, 0), INT64_MAX);
+  EXPECT_EQ(TLabelLayout(huge).CeldasEnHoja(48.5, 0), 8);
+}

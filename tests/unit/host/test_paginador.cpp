@@ -258,7 +258,7 @@ TEST(PaginadorInforme, ReportsReadFromTheDataFileComeOutAsFromTheDecodedData) {
   DeleteFile(path);
 }
 
-TEST(PaginadorInforme, AReportWhoseFileIsCutDuringTheRunKeepsItsPagesAndSaysSo) {
+TEST(PaginadorInforme, AReportWhoseFileIsCutDuringTheRunKeepsItsPagesAndNamesTheFirstLostRecord) {
   // The records are read from the file as the table reaches them: cut after the first page, the
   // file can't give the rest, which print as empty lines, counted in a warning.
   const std::string path = CreateTempFile("norvane_cut_", ".json");
@@ -276,11 +276,15 @@ TEST(PaginadorInforme, AReportWhoseFileIsCutDuringTheRunKeepsItsPagesAndSaysSo) 
   const Strings numbered = AllWith(*run.documento, "#");
   ASSERT_GE(numbered.size(), 37u);
   EXPECT_EQ(Strings(numbered.begin(), numbered.begin() + 37), Numbered(1, 37));
+  // One record-unreadable warning with the count of lost records and the first of them.
+  const std::string head = "record-unreadable: Registros del fichero de datos ilegibles (";
+  const std::string tail = "; el fichero ha cambiado durante la lectura: sus lineas salen vacias) en el registro ";
   bool warned = false;
   for (const Value& w : run.avisos.AsArray()) {
     const std::string text = ValueString(w);
-    const size_t at = text.find(" registros del fichero de datos no se han podido leer: sus lineas salen vacias");
-    warned = warned || (at != std::string::npos && at > 0 && std::stoi(text.substr(0, at)) > 50);
+    const size_t at = text.find(tail);
+    if (!text.starts_with(head) || at == std::string::npos) continue;
+    warned = std::stoi(text.substr(head.size(), at - head.size())) > 50 && std::stoi(text.substr(at + tail.size())) > 37;
   }
   EXPECT_TRUE(warned) << EncodeJson(run.avisos);
   run.documento->End();

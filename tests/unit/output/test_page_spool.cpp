@@ -30,6 +30,7 @@ TEST(PageSpool, PagesFillFilesUpToTheLimitAndReadBackExactly) {
   // Each file holds whole pages and stays within the limit unless one page alone exceeds it.
   EXPECT_GT(spool.FileCount(), 5u);
   EXPECT_EQ(static_cast<size_t>(dir.SpoolFiles()), spool.FileCount());
+  EXPECT_EQ(dir.VisibleFiles(), 0) << "spool files have no name in the folder";
   for (const auto& slice : slices) {
     EXPECT_TRUE(spool.Owns(slice.path));
     EXPECT_LE(slice.offset + slice.bytes, 100);
@@ -75,13 +76,28 @@ TEST(PageSpool, OverwriteOnlyInsideItsOwnSliceAndFiles) {
   EXPECT_FALSE(spool.Read({b->path, -1, 2}));
 
   // The spool deletes its own files when it goes, and nothing else.
-  const std::string path = a->path;
   {
     PageSpool other("vbk_ir_");
     ASSERT_TRUE(other.Append("z"));
+    EXPECT_EQ(dir.SpoolFiles(), 2);
   }
   EXPECT_EQ(dir.SpoolFiles(), 1);
   spool.DeleteAll();
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(dir.SpoolFiles(), 0);
+  EXPECT_FALSE(spool.Read(*b));
   EXPECT_TRUE(FileExists(foreign));
+  DeleteFile(foreign);
+}
+
+TEST(PageSpool, TemporaryFolderThatCannotHoldAFileIsNamed) {
+  SpoolDir dir;
+  EXPECT_EQ(PageSpool::CheckTempDirectory(), "");
+  EXPECT_EQ(dir.VisibleFiles(), 0) << "the probe leaves nothing behind";
+  const std::string missing = dir.Path() + "/missing";
+  setenv("TMPDIR", missing.c_str(), 1);
+  const std::string message = PageSpool::CheckTempDirectory();
+  EXPECT_EQ(message.rfind("the temporary folder '" + missing + "' (TMPDIR) cannot hold a spool file: ", 0), 0u)
+      << message;
+  PageSpool spool("vbk_ir_");
+  EXPECT_FALSE(spool.Append("page"));
 }

@@ -118,10 +118,11 @@ TEST(RenderedDocument, AutomaticSpoolingAtLimitStoresAllPagesLosslessly) {
     EXPECT_FALSE(stub.Has("objetos"));
     std::string path = SpoolPath(*doc, i);
     EXPECT_EQ(path.rfind(dir.Path() + "/vbk_ir_", 0), 0u) << path;
+    // The name is the page's identity only: the file has none in the folder.
     struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(stat(path.c_str(), &info), 0) << path;
   }
+  EXPECT_EQ(dir.VisibleFiles(), 0);
 
   Value pages = doc->GetPaginas();
   ASSERT_EQ(pages.Len(), 2u);
@@ -278,35 +279,37 @@ TEST(RenderedDocument, DroppedDocumentLeavesNoSpoolFile) {
   EXPECT_FALSE(doc->IsPageSpooling().AsBool());
 }
 
-TEST(RenderedDocument, VanishedSpoolFileIsAFailedRecovery) {
+TEST(RenderedDocument, ACleanerCannotTakeSpooledPagesAndALostPageIsNamed) {
   SpoolDir dir;
   auto doc = TDocumentoRenderizable::New(Value::Int(10), Value::Int(10));
   doc->Create()->EnablePageSpooling();
   doc->AddPagina(Objects(2));
   doc->AddPagina(Objects(1));
-  ASSERT_TRUE(DeleteFile(SpoolPath(*doc, 1)));
+  doc->AddPagina(Objects(3));
+  // The spool files have no name in the folder: a cleaner emptying it removes nothing of the run.
+  EXPECT_EQ(dir.VisibleFiles(), 0);
+  EXPECT_EQ(dir.SpoolFiles(), 1);
+  std::filesystem::remove_all(dir.Path());
+  std::filesystem::create_directory(dir.Path());
+  EXPECT_EQ(LiteralText(doc->GetPagina(Value::Int(1))["objetos"]), LiteralText(Objects(2)));
+  EXPECT_FALSE(doc->HasPageSpoolError().AsBool());
 
-  Value page = doc->GetPagina(Value::Int(1));
+  // A page whose bytes can't be read back where its stub says reads as empty and is named.
+  doc->aPaginas.Item(2).Set("__vbPageOffset", Value::Int(1000000));
+  doc->aPaginas.Item(3).Set("__vbPageBytes", Value::Int(1000000));
+  Value page = doc->GetPagina(Value::Int(2));
   EXPECT_FALSE(page.Has("__vbPageFile"));
   EXPECT_EQ(page["objetos"].Len(), 0u);
   EXPECT_TRUE(doc->HasPageSpoolError().AsBool());
   EXPECT_EQ(ValueString(doc->GetPageSpoolError()), "No se ha podido recuperar una pagina temporal del informe.");
-  EXPECT_FALSE(doc->SetParchesTextoPagina(Value::Int(1), Value::NewArray()).AsBool());
-  // The second page lay in the same file: it is gone with it.
-  doc->cSpoolError.clear();
-  EXPECT_EQ(doc->GetPagina(Value::Int(2))["objetos"].Len(), 0u);
-  EXPECT_TRUE(doc->HasPageSpoolError().AsBool());
-
-  // A file that no longer holds the page where its stub says reads back the same way.
-  ASSERT_TRUE(WriteFile(SpoolPath(*doc, 2), "garbage that is long enough to cover both pages....."));
-  doc->cSpoolError.clear();
-  EXPECT_EQ(doc->GetPagina(Value::Int(2))["objetos"].Len(), 0u);
-  EXPECT_TRUE(doc->HasPageSpoolError().AsBool());
-
-  // Pages added after the loss go to a new file and read back whole.
-  doc->AddPagina(Objects(3, "n"));
-  EXPECT_NE(SpoolPath(*doc, 3), SpoolPath(*doc, 2));
-  EXPECT_EQ(LiteralText(doc->GetPagina(Value::Int(3))["objetos"]), LiteralText(Objects(3, "n")));
+  EXPECT_EQ(doc->GetPagina(Value::Int(3))["objetos"].Len(), 0u);
+  EXPECT_EQ(doc->GetPagina(Value::Int(1))["objetos"].Len(), 2u);
+  EXPECT_EQ(LiteralText(doc->GetPaginasIlegibles()), LiteralText(Value::FromArray({Value::Int(2), Value::Int(3)})));
+  // Read again, a lost page is named once.
+  doc->GetPagina(Value::Int(2));
+  EXPECT_EQ(doc->GetPaginasIlegibles().Len(), 2u);
+  doc->Create();
+  EXPECT_EQ(doc->GetPaginasIlegibles().Len(), 0u);
 }
 
 TEST(RenderedDocument, UnwritableSpoolDirectoryKeepsPagesInMemory) {
@@ -361,7 +364,8 @@ TEST(RenderedDocument, PageCutOffByAFullFileStaysInMemoryAndLosesNoOtherPage) {
     doc->AddPagina(Objects(3, "c"));  // only its first ten bytes fit
     EXPECT_EQ(ValueString(doc->GetPageSpoolError()), "No se ha podido guardar una pagina temporal del informe.");
     EXPECT_TRUE(doc->aPaginas.Item(3).Has("objetos"));
-    EXPECT_EQ(static_cast<rlim_t>(std::filesystem::file_size(first)), twoPages);  // the partial page is cut off
+    // The partial page is cut off again.
+    EXPECT_EQ(dir.SpoolFileSizes(), std::vector<uintmax_t>{static_cast<uintmax_t>(twoPages)});
     doc->AddPagina(Objects(1, "d"));  // goes to a fresh file, where it fits
   }
   EXPECT_EQ(dir.SpoolFiles(), 2);

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "Accessors.h"
+#include "Json.h"
+#include "Occurrences.h"
 #include "Runtime.h"
 #include "data/TConectorDatosReg.h"
 #include "run/FuenteVariables.h"
+#include "run/RunWarning.h"
 #include "run/TContextoEjecucion.h"
 #include "formula/TEvaluadorFormulas.h"
 #include "Value.h"
@@ -701,4 +704,71 @@ TEST(Context, LabelRecordStepEqualsPageStateThenRecord) {
     b.PopRegistroDetalle();
     EXPECT_EQ(a.aVariablesLocales.Len(), b.aVariablesLocales.Len());
   }
+}
+
+TEST(Context, LossWarningsHaveOneShapeAndFoldOnlyWhatIsTheSame) {
+  Harness h;
+  TContextoEjecucion& ctx = h.Ctx();
+  // Page and record come from the context's state; the object from the composition when not given.
+  ctx.SetEstadoPagina(Value::Int(2), Value::Int(9));
+  ctx.EntrarObjeto("precio");
+  ctx.PushRegistroDetalle(Value::NewHash(), Value::Int(6), Value::Int(20));
+  ctx.AvisarPerdida(RunWarning::kMaskNotNumber, "", "'1,5'");
+  ctx.PopRegistroDetalle();
+  EXPECT_EQ(ValueString(ctx.GetAvisos().Item(1)),
+            "mask-not-number: Texto que no es un numero bajo una mascara numerica ('1,5') en el objeto 'precio' de "
+            "la pagina 2, registro 7");
+
+  // The same code, object and detail on more pages and records: one warning naming them all.
+  for (int64_t page : {2, 3, 4, 7}) {
+    ctx.SetEstadoPagina(Value::Int(page), Value::Int(9));
+    ctx.PushRegistroDetalle(Value::NewHash(), Value::Int(page * 10), Value::Int(100));
+    ctx.AvisarPerdida(RunWarning::kMaskNotNumber, "", "'1,5'");
+    ctx.PopRegistroDetalle();
+  }
+  // Another detail or another object is another warning.
+  ctx.AvisarPerdida(RunWarning::kMaskNotNumber, "", "'2,5'");
+  ctx.AvisarPerdida(RunWarning::kMaskNotNumber, "total", "'1,5'");
+  ctx.EntrarObjeto("");
+  ASSERT_EQ(ctx.GetAvisos().Len(), 3u) << EncodeJson(ctx.GetAvisos());
+  EXPECT_EQ(ValueString(ctx.GetAvisos().Item(1)),
+            "mask-not-number: Texto que no es un numero bajo una mascara numerica ('1,5') en el objeto 'precio' de "
+            "las paginas 2-4, 7, registros 7, 21, 31, 41, 71 (5 veces)");
+  EXPECT_EQ(RunWarning::CodeOf(ValueString(ctx.GetAvisos().Item(2))), RunWarning::kMaskNotNumber);
+  EXPECT_NE(ValueString(ctx.GetAvisos().Item(3)).find("en el objeto 'total' de la pagina 7"), std::string::npos);
+}
+
+TEST(Context, OnlyKnownCodesAndFailedFormulasTellOfLoss) {
+  EXPECT_TRUE(RunWarning::TellsOfLoss("unknown-type: Tipo de objeto desconocido en el objeto 'x'"));
+  EXPECT_TRUE(RunWarning::TellsOfLoss("Error de formula: A -> [Variable no encontrada: A]"));
+  EXPECT_FALSE(RunWarning::TellsOfLoss("Condicion no valida en T1: X >"));
+  EXPECT_FALSE(RunWarning::TellsOfLoss("nuevo-codigo: algo"));
+  EXPECT_EQ(RunWarning::CodeOf("record-unreadable: x"), RunWarning::kRecordUnreadable);
+  EXPECT_EQ(RunWarning::CodeOf("record-unreadable"), "");
+  for (std::string_view code : RunWarning::Codes()) {
+    EXPECT_NE(RunWarning::Describe(code), "Aviso de ejecucion") << code;
+  }
+  // Places read naturally with and without an object.
+  EXPECT_EQ(RunWarning::Text(RunWarning::kLabelOffSheet, "", {"", 3, 0}),
+            "label-off-sheet: Etiquetas fuera de la hoja en la pagina 3");
+  EXPECT_EQ(RunWarning::Text(RunWarning::kRecordUnreadable, "2", {"", 0, 9}),
+            "record-unreadable: Registros del fichero de datos ilegibles (2) en el registro 9");
+  Occurrences many;
+  for (int64_t record = 1; record <= 7; ++record) many.Add(record <= 3 ? 1 : 2, record);
+  EXPECT_EQ(many.Pages(), "1-2");
+  EXPECT_EQ(many.Describe(false), " en las paginas 1-2, registros 1, 2, 3, 4, 5, ... (7 veces)");
+}
+
+TEST(Context, FiniteResultsOnlyAndDivisionByZeroStaysZero) {
+  Harness h;
+  h.Vars({{Def("DATOS", "X", "N"), Value(1e308)}});
+  TContextoEjecucion& ctx = h.Ctx();
+  Value overflow = ctx.EvaluarFormulaConEstado(Value("DATOS.X * 10"));
+  EXPECT_TRUE(HGet(overflow, "lError").AsBool()) << EncodeJson(overflow);
+  EXPECT_EQ(ValueString(HGet(overflow, "cError")), "[Resultado numerico no finito]");
+  EXPECT_EQ(ValueString(ctx.GetAvisos().Item(1)), "Error de formula: DATOS.X * 10 -> [Resultado numerico no finito]");
+  Value zero = ctx.EvaluarFormulaConEstado(Value("5 / 0"));
+  EXPECT_FALSE(HGet(zero, "lError").AsBool());
+  EXPECT_EQ(ValueInt(HGet(zero, "valor")), 0);
+  EXPECT_FALSE(HGet(ctx.EvaluarFormulaConEstado(Value("DATOS.X * 1")), "lError").AsBool());
 }
