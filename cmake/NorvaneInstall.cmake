@@ -35,6 +35,9 @@ set(NORVANE_PUBLIC_HEADERS
   runtime/TextLines.h
   runtime/Value.h
   engine/data/ArrayRecordSequence.h
+  engine/data/CsvColumnType.h
+  engine/data/CsvReader.h
+  engine/data/CsvRecords.h
   engine/data/DataFileRecords.h
   engine/data/DetailRecordChoice.h
   engine/data/DetailRecordConverter.h
@@ -43,6 +46,7 @@ set(NORVANE_PUBLIC_HEADERS
   engine/data/RecordSequence.h
   engine/data/TConectorDatos.h
   engine/data/TConectorDatosReg.h
+  engine/data/TextCharset.h
   engine/document/TDocument.h
   engine/document/TPlantilla.h
   engine/formula/EngineFunctions.h

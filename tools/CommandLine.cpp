@@ -20,6 +20,9 @@ std::string UsageText() {
   return "usage: norvane render TEMPLATE.json [--data DATA.json] [--options OPTIONS.json]\n"
          "                      [--format json|pdf|svg|png] [--output FILE] [--pages 1,3-5] [--dpi N]\n"
          "                      [--fonts DIR]... [--report FILE] [--strict] [--progress]\n"
+         "                      [--records FILE.csv|.tsv|.txt [--csv-delimiter C] [--csv-header yes|no]\n"
+         "                       [--csv-charset utf-8|latin1|windows-1252] [--records-name NAME]\n"
+         "                       [--column NAME:number|date|logical|text[:pattern]]...]\n"
          "       norvane export RENDERED.json --format pdf|svg|png [--output FILE] [--pages 1,3-5]\n"
          "                      [--dpi N] [--fonts DIR]... [--report FILE] [--strict] [--progress]\n"
          "       norvane eval FORMULA [--data DATA.json] [--options OPTIONS.json]\n"
@@ -43,7 +46,10 @@ std::string UsageText() {
          "SVG and PNG write a file per page: %d or %04d in the name takes the page number, else -0001\n"
          "goes before the extension. --dpi is the PNG resolution (default 300) or the printer grid\n"
          "barcodes snap to in PDF and SVG. --report writes warnings, discards, timing and export\n"
-         "warnings as JSON; --strict exits 3 when content was lost. SOURCE_DATE_EPOCH sets the PDF date.\n";
+         "warnings as JSON; --strict exits 3 when content was lost. SOURCE_DATE_EPOCH sets the PDF date.\n"
+         "--records reads the detail records from a CSV (comma) or TSV/TXT (tab) file with a header line,\n"
+         "one at a time; --data then gives the variables only. --column types a column (a date pattern\n"
+         "such as DD/MM/YYYY, a number's decimal mark . or ,); values that do not read are nil, with a warning.\n";
 }
 
 namespace {
@@ -135,6 +141,12 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
         return std::nullopt;
       }
       if (!StoreOutputOption(inv, arg, args[++i], error)) return std::nullopt;
+    } else if (RecordsOptions::Takes(inv.command, arg)) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "option " + arg + " needs a value";
+        return std::nullopt;
+      }
+      if (!inv.records.Store(arg, args[++i], error)) return std::nullopt;
     } else if (TakesOption(inv.command, arg)) {
       if (i + 1 >= args.size()) {
         error = "option " + arg + " needs a value";
@@ -174,6 +186,7 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
     error = "export needs --format pdf, svg or png (or an --output name ending in one)";
     return std::nullopt;
   }
+  if (!inv.records.Check(error)) return std::nullopt;
   if (stdinUses > 1) {
     error = "standard input (-) can be used for one file only";
     return std::nullopt;

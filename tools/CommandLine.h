@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordsOptions.h"
 #include "Value.h"
 
 namespace nv::cli {
@@ -26,6 +27,8 @@ struct Invocation {
   std::vector<std::string> fontDirs;  // --fonts, repeatable
   std::string reportPath;
   bool strict = false;
+  // render: the detail records from a CSV or TSV file.
+  RecordsOptions records;
 };
 
 /// Parses argv; on a wrong or missing argument returns nullopt and puts the reason in error.

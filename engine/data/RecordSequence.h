@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Object.h"
 #include "Value.h"
@@ -23,6 +25,9 @@ class RecordSequence : public Object {
   /// Records that could not be read back (each came back as an empty hash); a sequence held in
   /// memory never fails.
   virtual int64_t FailedReads() const { return 0; }
+  /// What the source found wrong in its data while reading it (values that did not read as their
+  /// column's type, say), one text each, for the run to add to its warnings; none by default.
+  virtual std::vector<std::string> Warnings() const { return {}; }
 
   /// The records a value holds: the sequence itself, or an array read in place; nullptr for
   /// anything else.
