@@ -92,7 +92,7 @@ TEST(CliRecords, LabelsFromCsvAreByteIdenticalToLabelsFromTheDataFile) {
 
 TEST(CliRecords, InvoiceFromCsvWithTypedColumnsIsByteIdenticalToTheDataFile) {
   CliRun json = Norvane({"render", Example("invoice/template.json"), "--data", Example("invoice/data.json")});
-  CliRun csv = Norvane({"render", Example("invoice/template.json"), "--data", Example("invoice/header.json"), "--records",
+  CliRun csv = Norvane({"render", Example("invoice/template.json"), "--data", Example("invoice/header.data.json"), "--records",
                         Example("invoice/lines.csv"), "--column", "CANTIDAD:number", "--column", "PRECIO:number",
                         "--column", "IMPORTE:number"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
