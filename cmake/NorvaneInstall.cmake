@@ -36,6 +36,9 @@ set(NORVANE_PUBLIC_HEADERS
   runtime/TextLines.h
   runtime/Value.h
   engine/data/ArrayRecordSequence.h
+  engine/data/CsvColumnType.h
+  engine/data/CsvReader.h
+  engine/data/CsvRecords.h
   engine/data/DataFileRecords.h
   engine/data/DetailRecordChoice.h
   engine/data/DetailRecordConverter.h
@@ -44,6 +47,7 @@ set(NORVANE_PUBLIC_HEADERS
   engine/data/RecordSequence.h
   engine/data/TConectorDatos.h
   engine/data/TConectorDatosReg.h
+  engine/data/TextCharset.h
   engine/document/TDocument.h
   engine/document/TPlantilla.h
   engine/formula/EngineFunctions.h

@@ -24,6 +24,8 @@ namespace {
 // template or data file comes near this.
 constexpr size_t kMaxJsonDepth = 1000;
 
+}  // namespace
+
 // Numbers arrive as their written text so that "12.50" keeps two display decimals and "5"
 // stays an integer.
 Value NumberFromJsonText(std::string_view text) {
@@ -60,6 +62,8 @@ Value NumberFromJsonText(std::string_view text) {
   }
   return Value::Dbl(d, decimals);
 }
+
+namespace {
 
 class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
  public:

@@ -26,6 +26,9 @@ std::string UsageText() {
          "                      [--fonts DIR]... [--report FILE] [--strict] [--progress]\n"
          "                      [--start N] [--copies N] [--outline]\n"
          "                      [--allow-dir DIR]... [--max-file-size BYTES]\n"
+         "                      [--records FILE.csv|.tsv|.txt [--csv-delimiter C] [--csv-header yes|no]\n"
+         "                       [--csv-charset utf-8|latin1|windows-1252] [--records-name NAME]\n"
+         "                       [--column NAME:number|date|logical|text[:pattern]]...]\n"
          "       norvane export RENDERED.json --format pdf|svg|png [--output FILE] [--pages 1,3-5]\n"
          "                      [--dpi N] [--fonts DIR]... [--report FILE] [--strict] [--progress]\n"
          "       norvane eval FORMULA [--data DATA.json] [--options OPTIONS.json] [--allow-dir DIR]...\n"
@@ -61,7 +64,10 @@ std::string UsageText() {
          "every object's box and label cell as thin lines.\n"
          "Formulas and images read files only under the template's folder, the data file's folder, the\n"
          "current folder and each --allow-dir; file functions read at most --max-file-size bytes\n"
-         "(default 16 MiB).\n";
+         "(default 16 MiB).\n"
+         "--records reads the detail records from a CSV (comma) or TSV/TXT (tab) file with a header line,\n"
+         "one at a time; --data then gives the variables only. --column types a column (a date pattern\n"
+         "such as DD/MM/YYYY, a number's decimal mark . or ,); values that do not read are nil, with a warning.\n";
 }
 
 namespace {
@@ -237,6 +243,12 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
         return std::nullopt;
       }
       if (!StoreOutputOption(inv, arg, args[++i], error)) return std::nullopt;
+    } else if (RecordsOptions::Takes(inv.command, arg)) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "option " + arg + " needs a value";
+        return std::nullopt;
+      }
+      if (!inv.records.Store(arg, args[++i], error)) return std::nullopt;
     } else if (TakesOption(inv.command, arg)) {
       if (i + 1 >= args.size()) {
         error = "option " + arg + " needs a value";
@@ -276,6 +288,7 @@ std::optional<Invocation> ParseArguments(const std::vector<std::string>& args, s
     error = "export needs --format pdf, svg or png (or an --output name ending in one)";
     return std::nullopt;
   }
+  if (!inv.records.Check(error)) return std::nullopt;
   if (stdinUses > 1) {
     error = "standard input (-) can be used for one file only";
     return std::nullopt;

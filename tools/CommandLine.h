@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordsOptions.h"
 #include "Value.h"
 
 namespace nv::cli {
@@ -36,6 +37,8 @@ struct Invocation {
   // and the current one, and the byte limit of the formula file functions (-1 = the default).
   std::vector<std::string> allowDirs;  // --allow-dir, repeatable
   int64_t maxFileSize = -1;           // --max-file-size
+  // render: the detail records from a CSV or TSV file.
+  RecordsOptions records;
 };
 
 /// Parses argv; on a wrong or missing argument returns nullopt and puts the reason in error.

@@ -15,6 +15,7 @@
 #include "ExportCommand.h"
 #include "HelpCommand.h"
 #include "LabelRunOptions.h"
+#include "RecordsSource.h"
 #include "RenderOutput.h"
 #include "Json.h"
 #include "Runtime.h"
@@ -127,7 +128,7 @@ int Render(const cli::Invocation& inv) {
   if (!templateHash) return InputError(error);
   Value data, options;
   int exitCode = 0;
-  if (!ReadRunInputs(inv, data, options, exitCode, true)) return exitCode;
+  if (!ReadRunInputs(inv, data, options, exitCode, inv.records.path.empty())) return exitCode;
   if (!cli::LabelRunOptions::Apply(inv, *templateHash, options, error)) return UsageError(error);
   if (inv.progress) InstallProgress(options);
   cli::RenderOutput::SetDefaultSpoolLimit(options);
@@ -135,7 +136,9 @@ int Render(const cli::Invocation& inv) {
 
   // The run places every detail record, page after page; given the data file, it reads it once.
   DocumentRun run(*templateHash, options);
-  if (!inv.dataPath.empty() && inv.dataPath != "-") {
+  if (!inv.records.path.empty()) {
+    if (!cli::RecordsSource::Attach(inv.records, *templateHash, data, run, error)) return InputError(error);
+  } else if (!inv.dataPath.empty() && inv.dataPath != "-") {
     run.SetArchivoDatos(inv.dataPath);
   } else {
     run.SetDatos(data);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Object.h"
 #include "Value.h"
@@ -25,6 +27,9 @@ class RecordSequence : public Object {
   virtual int64_t FailedReads() const { return 0; }
   /// The number (from 1) of the first record that could not be read back; 0 when none failed.
   virtual int64_t FirstFailedRecord() const { return 0; }
+  /// What the source found wrong in its data while reading it (values that did not read as their
+  /// column's type, say), one text each, for the run to add to its warnings; none by default.
+  virtual std::vector<std::string> Warnings() const { return {}; }
 
   /// The records a value holds: the sequence itself, or an array read in place; nullptr for
   /// anything else.

@@ -159,6 +159,11 @@ int64_t DocumentRun::CorrerPasada(const Pasada& pasada, Resultado& resultado) {
       TPaginadorInforme::Paginar(wiring.Motor(), wiring.Contexto(), limites_, rendimiento, pasada.paginador);
   wiring.Evaluador().SetPageKeyLog(nullptr);
   SumarRendimiento(resultado.rendimiento, rendimiento);
+  // What the record source found wrong in its data (values that did not read as their column's
+  // type) is told in every pass, so the pass that keeps its pages has it.
+  if (const auto externos = conector_->GetRegistrosExternos()) {
+    for (const std::string& aviso : externos->Warnings()) wiring.Contexto().AddAviso(Value(aviso));
+  }
   if (const int64_t ilegibles = conector_->RegistrosIlegibles(); ilegibles > 0) {
     const std::string salen = wiring.Plantilla().IsLabelDocument().IsTrue() ? "sus etiquetas" : "sus lineas";
     const std::string detalle = std::to_string(ilegibles) + "; el fichero ha cambiado durante la lectura: " + salen;
