@@ -80,14 +80,14 @@ std::optional<CsvColumnType> CsvColumnType::Of(std::string_view type, std::strin
   return std::nullopt;
 }
 
-std::optional<CsvColumnType::Named> CsvColumnType::Parse(std::string_view spec, std::string& error) {
-  const size_t colon = spec.find(':');
-  const std::string_view name = Trimmed(spec.substr(0, colon));
+std::optional<CsvColumnType::Named> CsvColumnType::Parse(std::string_view descriptor, std::string& error) {
+  const size_t colon = descriptor.find(':');
+  const std::string_view name = Trimmed(descriptor.substr(0, colon));
   if (colon == std::string_view::npos || name.empty()) {
-    error = "\"" + std::string(spec) + "\" is not NAME:type[:pattern]";
+    error = "\"" + std::string(descriptor) + "\" is not NAME:type[:pattern]";
     return std::nullopt;
   }
-  std::string_view rest = spec.substr(colon + 1);
+  std::string_view rest = descriptor.substr(colon + 1);
   const size_t second = rest.find(':');
   const std::string_view type = rest.substr(0, second);
   const std::string_view pattern = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);

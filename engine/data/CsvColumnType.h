@@ -28,7 +28,7 @@ class CsvColumnType {
   static std::optional<CsvColumnType> Of(std::string_view type, std::string_view pattern, std::string& error);
   /// Reads "NAME:type[:pattern]" (the pattern may hold ":" itself). nullopt with the reason in
   /// error when the name is empty or the type is not one Of takes.
-  static std::optional<Named> Parse(std::string_view spec, std::string& error);
+  static std::optional<Named> Parse(std::string_view descriptor, std::string& error);
 
   Kind kind() const { return kind_; }
   /// How a warning names the type: "numero", "fecha DD/MM/YYYY", "logico", "texto".

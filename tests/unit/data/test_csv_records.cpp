@@ -50,10 +50,10 @@ std::string ReadAs(const CsvColumnType& type, std::string_view text) {
   return EncodeJson(value);
 }
 
-CsvColumnType::Named Column(std::string_view spec) {
+CsvColumnType::Named Column(std::string_view descriptor) {
   std::string error;
-  std::optional<CsvColumnType::Named> named = CsvColumnType::Parse(spec, error);
-  EXPECT_TRUE(named.has_value()) << spec << ": " << error;
+  std::optional<CsvColumnType::Named> named = CsvColumnType::Parse(descriptor, error);
+  EXPECT_TRUE(named.has_value()) << descriptor << ": " << error;
   return named.value_or(CsvColumnType::Named{});
 }
 
@@ -144,7 +144,7 @@ TEST(CsvColumnType, SpecsAndTheirErrors) {
   EXPECT_EQ(Column("ACTIVO:Boolean").type.kind(), CsvColumnType::Kind::Logical);
 
   struct Bad {
-    const char* spec;
+    const char* descriptor;
     const char* error;
   };
   const Bad cases[] = {
@@ -158,8 +158,8 @@ TEST(CsvColumnType, SpecsAndTheirErrors) {
   };
   for (const Bad& c : cases) {
     std::string error;
-    EXPECT_FALSE(CsvColumnType::Parse(c.spec, error).has_value()) << c.spec;
-    EXPECT_EQ(error, c.error) << c.spec;
+    EXPECT_FALSE(CsvColumnType::Parse(c.descriptor, error).has_value()) << c.descriptor;
+    EXPECT_EQ(error, c.error) << c.descriptor;
   }
 }
 
