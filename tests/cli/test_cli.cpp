@@ -17,6 +17,16 @@
 using namespace nv;
 using namespace nv::clitest;
 
+// Whether this build, and so the norvane program the tests run, uses the address sanitizer: gcc
+// says so with __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define NORVANE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVANE_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 size_t CountObjectsOfKind(const Value& page, const std::string& tipo) {
@@ -246,7 +256,7 @@ TEST(CliEval, TextsPastTheBudgetAreAnErrorAndRunningOutOfMemoryExitsOne) {
   // With the budget lifted the allocation fails: one line and exit 1, never an abort. The
   // address sanitizer's allocator ends the process on a failed new instead of throwing, so the
   // run itself is checked in the normal build and the line in both.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(NORVANE_TEST_ASAN)
   const std::string options = TempWith(R"({"nFormulaTextBudget": 1e19})");
   CliRun exhausted = Norvane({"eval", formula, "--options", options});
   DeleteFile(options);
